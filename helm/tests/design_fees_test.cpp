@@ -190,6 +190,34 @@ TEST_P(DesignFeeTest, PaymentsMoveTheAmountAndKeepTheTotal) {
     EXPECT_EQ(paymentDialogs(), 2);
 }
 
+// Forms a C reader would take as a number: each refused in the dialog, nothing
+// stored, and a plain amount still goes in.
+TEST_P(DesignFeeTest, APaymentOfNoPlainAmountIsRefusedAndStoresNothing) {
+    addUser(40, "cashier", "pw", "张三", {1, 78, 79, 80, 81});
+    startAs(40);
+    theApp.m_nCurProjectId = 1;
+    const char* refused[] = {"inf", "1e400", "nan", "0x10", "2e-1", "+1", "1.2.3"};
+    withDialog(ID_DESIGN_FEE, "CDesignFeeDlg", [&](ui::Dialog& d) {
+        driver_->QueueDialog("CPaymentDlg", [&](ui::Dialog& p) {
+            for (const char* typed : refused) {
+                p.SetDlgItemText(1171, typed);
+                driver_->Answer(ui::IDOK);
+                p.PressButton(ui::IDOK);
+                EXPECT_FALSE(p.isEnded()) << typed;
+                EXPECT_EQ(lastMessage(), "请输入正确的收款金额！") << typed;
+            }
+            p.SetDlgItemText(1171, "0.5");
+            p.PressButton(ui::IDOK);
+            EXPECT_TRUE(p.isEnded());
+        });
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(1194));
+        EXPECT_EQ(lastMessage(), "新增记录成功！");
+    });
+    EXPECT_EQ(count("project_account"), 3);
+    expectTotals(35000, 25000);
+}
+
 TEST_P(DesignFeeTest, ButtonsFollowThePaymentRightsOrTheProjectFunction) {
     addUser(50, "none", "pw", "无权", {1});
     addUser(51, "adder", "pw", "收款", {1, 79});

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -518,7 +519,7 @@ TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
     select(100);
     const struct {
         int edit;
-        const char* typed;
+        std::string typed;
         const char* message;  // "" none
         const char* kept;     // the edit's text afterwards
         int total;            // the edit whose text is checked next
@@ -526,11 +527,22 @@ TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
     } steps[] = {
         {Dlg::IDC_TOTAL, "12.50", "", "12.50", Dlg::IDC_OUTSTANDING, "12.5"},
         {Dlg::IDC_TOTAL, "1a", "只能输入是数字!", "12.500000", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_TOTAL, "1.2.3", "只能输入是数字!", "12.500000", Dlg::IDC_OUTSTANDING, "12.5"},
+        {Dlg::IDC_TOTAL, std::string(400, '9'), "只能输入是数字!", "12.500000", Dlg::IDC_OUTSTANDING, "12.5"},
         {Dlg::IDC_UP_LEVELS, "3", "", "3", Dlg::IDC_LEVELS, "3"},
         {Dlg::IDC_DOWN_LEVELS, "2", "", "2", Dlg::IDC_LEVELS, "5"},
         {Dlg::IDC_UP_LEVELS, "-1", "上层数不能小于0!", "3", Dlg::IDC_LEVELS, "5"},
         {Dlg::IDC_UP_LEVELS, "600000000", "", "536870912", Dlg::IDC_LEVELS, "536870914"},
+        {Dlg::IDC_UP_LEVELS, "0x10", "请输入一个整数。", "536870912", Dlg::IDC_LEVELS, "536870914"},
+        {Dlg::IDC_UP_LEVELS, "2.5", "请输入一个整数。", "536870912", Dlg::IDC_LEVELS, "536870914"},
         {Dlg::IDC_UP_AREA, "100.5", "", "100.5", Dlg::IDC_AREA, "100.5"},
+        // Forms the C reader takes: none of them a size, each refused as it is left.
+        {Dlg::IDC_UP_AREA, "inf", "请输入一个数字。", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_UP_AREA, "1e400", "请输入一个数字。", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_UP_AREA, "nan", "请输入一个数字。", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_UP_AREA, "0x10", "请输入一个数字。", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_UP_AREA, "2e1", "请输入一个数字。", "100.5", Dlg::IDC_AREA, "100.5"},
+        {Dlg::IDC_UP_FLOOR, "1" + std::string(39, '0'), "请输入一个数字。", "", Dlg::IDC_FLOOR, ""},
         {Dlg::IDC_DOWN_AREA, "-1", "下面积不能小于0!", "", Dlg::IDC_AREA, "100.5"},
         {Dlg::IDC_DOWN_FLOOR, "-2", "下楼高不能小于0!", "", Dlg::IDC_FLOOR, ""},
     };
@@ -550,6 +562,44 @@ TEST_P(ProjectDlgTest, LeavingAFeeOrSizeEditChecksItAndFormsTheTotal) {
         }
         EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
     });
+}
+
+// A size typed and saved without leaving its edit: only a plain number its
+// single-precision field holds is stored, anything else stores no project.
+TEST_P(ProjectDlgTest, ASavedSizeIsAPlainNumberItsFieldHolds) {
+    startAs(1);
+    select(100);
+    const std::string floatRange = "请输入一个介于 " + QString::number(-FLT_MAX, 'g', 15).toStdString() + " 和 " +
+                                   QString::number(FLT_MAX, 'g', 15).toStdString() + " 之间的数。";
+    const struct {
+        std::string typed;
+        std::string message;  // "" saved, its title block too
+    } cases[] = {
+        {"inf", "请输入一个数字。"},
+        {"1e400", "请输入一个数字。"},
+        {"nan", "请输入一个数字。"},
+        {"0x10", "请输入一个数字。"},
+        {"2e1", "请输入一个数字。"},
+        {"1" + std::string(39, '0'), floatRange},
+        {" 12.5 ", ""},
+    };
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        for (const auto& c : cases) {
+            fill(d, "A");
+            d.SetDlgItemText(Dlg::IDC_UP_AREA, c.typed);
+            driver_->ClearMessages();
+            if (c.message.empty()) titleBlock(true);
+            else driver_->Answer(ui::IDOK);
+            ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE)) << c.typed;
+            const auto shown = std::vector<std::string>{c.message.empty() ? "项目图签保存成功！" : c.message};
+            EXPECT_EQ(driver_->MessageTexts(), shown) << c.typed;
+            EXPECT_EQ(count("projects", "name = 'A'"), c.message.empty() ? 1 : 0) << c.typed;
+        }
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    const auto stored = column("SELECT uparea FROM projects WHERE name = 'A'");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(std::stod(stored[0]), 12.5);
 }
 
 // "载入项目资料" copies a chosen child's texts and names, not its fees or sizes.

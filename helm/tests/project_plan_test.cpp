@@ -338,6 +338,36 @@ TEST_P(PlanDlgTest, PhaseChangeWithChangesAsksAndKeepsTheOldPhaseWhenTheSaveFail
     EXPECT_EQ(stored(1), (Rows{{"方案", "2026-3-1", "2026-3-10", "0", "", "", ""}}));
 }
 
+// The notify days are a count of 1 to 365: anything else keeps the stored
+// summary and names the range; a count in it is stored.
+TEST_P(PlanDlgTest, NotifyDaysOutsideTheirRangeKeepTheStoredSummary) {
+    task(1, "方案", "2026-03-01", "2026-03-10");
+    exec("INSERT INTO plan_summary (id, dpid, technique, notify_date) VALUES (1, 1, '', 3)");
+    const struct {
+        const char* typed;
+        const char* message;
+        int stored;
+    } cases[] = {
+        {"0", "请输入一个介于 1 和 365 之间的整数。", 3},
+        {"366", "请输入一个介于 1 和 365 之间的整数。", 3},
+        {"99999999999", "请输入一个整数。", 3},
+        {"", "请输入一个整数。", 3},
+        {"30", "\"方案设计\" 项目角色数据已保存!", 30},
+    };
+    open(40, [&](PlanDlg& d) {
+        for (const auto& c : cases) {
+            d.SetDlgItemText(PlanDlg::IDC_NOTIFY, c.typed);
+            driver_->ClearMessages();
+            ok(2);
+            ASSERT_TRUE(d.PressButton(PlanDlg::IDC_SAVE_PLAN)) << c.typed;
+            EXPECT_TRUE(shown(c.message)) << c.typed;
+            EXPECT_EQ(column("SELECT notify_date FROM plan_summary WHERE id = 1 AND dpid = 1"),
+                      std::vector<std::string>{std::to_string(c.stored)}) << c.typed;
+        }
+        d.EndDialog(ui::IDCANCEL);
+    });
+}
+
 TEST_P(PlanDlgTest, DeletedPhasePlanStoresNothingUntilAPhaseIsChosen) {
     task(1, "方案", "2026-03-01", "2026-03-10");
     exec("INSERT INTO plan_summary (id, dpid, technique, notify_date) VALUES (1, 1, '', 3)");

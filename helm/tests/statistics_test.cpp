@@ -521,14 +521,22 @@ TEST_P(StatisticsTest, PaperCostsAskSaveOnceAndRefuseBadPrices) {
         int button;
         std::vector<int> answers;
         std::vector<std::string> messages;
-        bool written;
+        double stored;  // A1's price afterwards
     } cases[] = {
-        {"unchanged", nullptr, ui::IDCANCEL, {}, {}, false},
-        {"closed, No", "12", ui::IDCANCEL, {ui::IDNO}, {"您修改了价格数据，保存当前修改？"}, false},
-        {"zero", "0", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, false},
-        {"negative", "-1", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, false},
-        {"text", "x", ui::IDCANCEL, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, false},
-        {"saved", "12.5", ui::IDOK, {ui::IDOK}, {"保存操作成功！"}, true},
+        {"unchanged", nullptr, ui::IDCANCEL, {}, {}, 10},
+        {"closed, No", "12", ui::IDCANCEL, {ui::IDNO}, {"您修改了价格数据，保存当前修改？"}, 10},
+        {"zero", "0", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"negative", "-1", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"text", "x", ui::IDCANCEL, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        // Forms the C reader takes that price every sheet beyond any sum.
+        {"infinity", "inf", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"exponent beyond a double", "1e400", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"not a number", "nan", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"hex", "0x10", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"exponent", "2e1", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"beyond the currency", "1000000000000000", ui::IDOK, {ui::IDOK}, {"您输入的价格有误！请检查！!"}, 10},
+        {"saved", "12.5", ui::IDOK, {ui::IDOK}, {"保存操作成功！"}, 12.5},
+        {"blanks around it", " 8 ", ui::IDOK, {ui::IDOK}, {"保存操作成功！"}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,7 +555,7 @@ TEST_P(StatisticsTest, PaperCostsAskSaveOnceAndRefuseBadPrices) {
         dlg.DoModal();
         EXPECT_EQ(driver_->MessageTexts(), c.messages);
         auto now = prices();
-        EXPECT_EQ(std::stod(now[1]), c.written ? 12.5 : 10.0);
+        EXPECT_EQ(std::stod(now[1]), c.stored);
         EXPECT_EQ(now[0], seeded[0]);
     }
     // A second update that fails leaves the first unwritten and is reported.

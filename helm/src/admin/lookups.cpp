@@ -129,9 +129,7 @@ int getParentDepartment(int departmentId) {
 std::string FormatMoneyText(double amount) {
     char text[512];
     std::snprintf(text, sizeof text, "%.4f", amount);
-    // The regional currency type holds +-922337203685477.5807; beyond it (or
-    // for no number at all) the four-decimal text stands.
-    constexpr double kCurrencyLimit = 922337203685477.5807;
+    // Beyond the currency type (or for no number at all) the four-decimal text stands.
     if (!std::isfinite(amount) || std::fabs(std::strtod(text, nullptr)) > kCurrencyLimit)
         return text;
     return dataaccess::PlatformDecimalText(text);

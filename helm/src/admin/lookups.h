@@ -47,6 +47,9 @@ int isExistRecord(const std::string& textColumn, const std::string& textValue,
                   const std::string& table, int intValue, const std::string& intColumn);
 // The department's pid (NULL or no row: 0); -1 on failure.
 int getParentDepartment(int departmentId);
+// The largest amount of the regional currency type (+-922337203685477.5807):
+// what a money text can show and a typed price may be.
+inline constexpr double kCurrencyLimit = 922337203685477.5807;
 // The amount rounded to four decimals as the regional currency text.
 std::string FormatMoneyText(double amount);
 // Undoes a half-added project, all or nothing.

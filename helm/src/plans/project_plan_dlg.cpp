@@ -236,9 +236,9 @@ void CProjectPlanDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(IDC_EXAMINATOR, m_examinator);
     dx.Text(IDC_REMARKS, m_remarks);
     for (int i = 0; i < 4; ++i) dx.Check(IDC_MEANS_FIRST + i, m_means[i]);
-    std::string days = std::to_string(m_notifyDays);
-    dx.Text(IDC_NOTIFY, days);
-    if (dx.saving()) m_notifyDays = std::atoi(days.c_str());
+    // The up-down's range: an empty box or a long row of digits is no count of days.
+    dx.Text(IDC_NOTIFY, m_notifyDays);
+    dx.MinMaxInt(m_notifyDays, 1, 365);
     dx.Text(IDC_NUMBER, m_number);
     dx.Text(IDC_NAME, m_name);
     dx.Text(IDC_LEADER, m_leader);
@@ -423,9 +423,8 @@ helm::PlanSummary CProjectPlanDlg::TypedSummary() const {
 }
 
 bool CProjectPlanDlg::SavePlan(bool reload) {
-    UpdateData(true);
     // A summary that fails its checks stays out; the tasks are still stored.
-    const bool withSummary = CheckSummary();
+    const bool withSummary = UpdateData(true) && CheckSummary();
     if (withSummary && !CheckTasks()) return false;
     if (!SaveTasks(withSummary)) return false;
     if (reload) LoadSelectedPhase();

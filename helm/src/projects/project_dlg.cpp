@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <type_traits>
@@ -31,6 +33,7 @@
 #include "ui/controls.h"
 #include "ui/message_box.h"
 #include "ui/tree_ctrl.h"
+#include "ui/typed_number.h"
 
 namespace helmapp {
 
@@ -53,6 +56,8 @@ void optionalNumber(ui::DataExchange& dx, int id, std::optional<T>& value) {
     }
     auto v = boxValue(value.value_or(T{}));
     dx.Text(id, v);
+    // Heights and areas are held in single precision: beyond it they would be stored infinite.
+    if constexpr (std::is_same_v<T, float>) dx.MinMaxDouble(v, -FLT_MAX, FLT_MAX);
     if (!dx.failed()) value = static_cast<T>(v);
 }
 
@@ -100,6 +105,16 @@ constexpr const char* kInfo = "提示信息：";
 
 std::string numberText(double v, bool whole) {
     return whole ? std::to_string(static_cast<long long>(v)) : helm::FeeText(v);
+}
+
+// A storey count as the data exchange reads it (an int), a height or area as
+// its single-precision field holds it.
+std::optional<double> sizeOf(const std::string& text, bool whole) {
+    if (whole) {
+        const std::optional<long long> n = ui::ReadTypedInteger(text, INT_MIN, INT_MAX);
+        return n ? std::optional<double>(double(*n)) : std::nullopt;
+    }
+    return ui::ReadTypedNumber(text, -FLT_MAX, FLT_MAX);
 }
 
 constexpr const char* kFlags[] = {"合同", "批文", "规划红线", "建筑红线", "地质资料", "结构计算", "预算书"};
@@ -507,13 +522,17 @@ void CProjectDlg::OnLeaveTotal() {
     std::string text = GetDlgItemText(IDC_TOTAL);
     // Passing through the empty total of a project without fees sets none.
     if (text.empty() && m_total.empty()) return;
-    if (text.find_first_not_of("0123456789.") != std::string::npos) {
+    // Digits with at most one point, within a double ("1.2.3" is no total); an
+    // empty box or a lone point reads as 0.
+    std::optional<double> typed = text.empty() || text == "." ? 0.0 : ui::ReadTypedNumber(text, 0, DBL_MAX);
+    if (text.find_first_not_of("0123456789.") != std::string::npos || !typed) {
         ui::AfxMessageBox("只能输入是数字!");
         char buf[64];
         std::snprintf(buf, sizeof buf, "%f", previous);
         text = buf;
+        typed = previous;
     }
-    const double total = std::atof(text.c_str());
+    const double total = *typed;
     const double received = std::atof(GetDlgItemText(IDC_RECEIVED).c_str());
     if (total < received) {
         ui::MessageBox(this, "总费用不能小于已收取费用!", kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -538,7 +557,14 @@ void CProjectDlg::OnLeaveSize(int id) {
     };
     const std::string typed = GetDlgItemText(id);
     const bool unset = typed.find_first_not_of(" \t") == std::string::npos;
-    double value = std::atof(typed.c_str());
+    const std::optional<double> read = unset ? std::optional<double>(0) : sizeOf(typed, field->whole);
+    if (!read) {
+        // What the data exchange would refuse on saving, refused as it is left.
+        ui::AfxMessageBox(field->whole ? "请输入一个整数。" : "请输入一个数字。", ui::MB_ICONEXCLAMATION);
+        SetDlgItemText(id, accepted(id));
+        return;
+    }
+    double value = *read;
     if (value < 0) {
         ui::MessageBox(this, field->refusal, kInfo, ui::MB_OK | ui::MB_ICONINFORMATION);
         SetDlgItemText(id, accepted(id));
@@ -549,7 +575,7 @@ void CProjectDlg::OnLeaveSize(int id) {
     m_sizes[id] = unset ? std::string() : numberText(value, field->whole);
     SetDlgItemText(id, m_sizes[id]);
     const std::string otherText = accepted(field->other);
-    const double other = std::atof(otherText.c_str());
+    const double other = sizeOf(otherText, field->whole).value_or(0);
     const double total = field->whole ? value + other
                                       : static_cast<double>(static_cast<float>(value) + static_cast<float>(other));
     SetDlgItemText(field->total, unset && otherText.empty() ? std::string() : numberText(total, field->whole));

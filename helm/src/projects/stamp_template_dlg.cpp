@@ -17,6 +17,7 @@
 #include "dbops/text/trims.h"
 #include "people/rights.h"
 #include "projects/stamp_templates.h"
+#include "ui/typed_number.h"
 #include "win/gbk.h"
 
 namespace helmapp {
@@ -326,13 +327,13 @@ void CStampConfigDlg::OnOK() {
             if (c < 6 ? !text.empty() : text != "0" && !text.empty()) entered = true;
             // An empty field stays unset; a number the column cannot hold is too long.
             if (text.empty()) continue;
-            const long long value = std::strtoll(text.c_str(), nullptr, 10);
-            if (text.size() > 12 || value > INT_MAX || value < INT_MIN) {
+            const std::optional<long long> value = ui::ReadTypedInteger(text, INT_MIN, INT_MAX);
+            if (text.size() > 12 || !value) {
                 Message(kNumberTooLong);
                 GotoDlgCtrl(id);
                 return;
             }
-            (*sizes[r])[c] = int(value);
+            (*sizes[r])[c] = int(*value);
         }
         // A paper without parameters whose fields were left as offered gets no row.
         if (!entered) sizes[r].reset();

@@ -11,6 +11,7 @@
 #include "admin/lookups.h"
 #include "statistics/stat_report.h"
 #include "ui/message_box.h"
+#include "ui/typed_number.h"
 
 namespace helmapp {
 
@@ -314,8 +315,9 @@ void CPaperCostDlg::ShowStoredPrices() {
 int CPaperCostDlg::ReadPrices(std::array<double, 5>& prices) const {
     int ok = 1;
     for (int r = 1; r <= 5; ++r) {
-        const std::string t = grid.GetItemText(r, 1);
-        prices[size_t(r - 1)] = std::strtod(t.c_str(), nullptr);
+        // Infinity, an exponent or hex would price every sheet beyond the currency.
+        const std::optional<double> price = ui::ReadTypedNumber(grid.GetItemText(r, 1), 0, helm::kCurrencyLimit);
+        prices[size_t(r - 1)] = price.value_or(0);
         if (!(prices[size_t(r - 1)] > 0)) ok = 0;
     }
     return ok;

@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <map>
 
 #include "ctrl_util.h"
@@ -24,6 +26,7 @@
 #include "ui/message_box.h"
 #include "ui/pick_place.h"
 #include "ui/test_driver.h"
+#include "ui/typed_number.h"
 
 namespace ui {
 using detail::q;
@@ -205,14 +208,13 @@ void DataExchange::Text(int id, double& value) {
         return;
     }
     if (m_failed) return;
-    bool ok = false;
-    double v = q(m_dlg.GetDlgItemText(id)).trimmed().toDouble(&ok);
-    if (!ok) {
+    const std::optional<double> v = ReadTypedNumber(m_dlg.GetDlgItemText(id), -DBL_MAX, DBL_MAX);
+    if (!v) {
         AfxMessageBox("请输入一个数字。", MB_ICONEXCLAMATION);
         fail(id);
         return;
     }
-    value = v;
+    value = *v;
 }
 
 void DataExchange::Check(int id, int& value) {
@@ -541,10 +543,9 @@ std::string Dialog::GetDlgItemText(int id) const {
 void Dialog::SetDlgItemInt(int id, int value) { SetDlgItemText(id, std::to_string(value)); }
 
 int Dialog::GetDlgItemInt(int id, bool* ok) const {
-    bool good = false;
-    int v = q(GetDlgItemText(id)).trimmed().toInt(&good);
-    if (ok) *ok = good;
-    return good ? v : 0;
+    const std::optional<long long> v = ReadTypedInteger(GetDlgItemText(id), INT_MIN, INT_MAX);
+    if (ok) *ok = v.has_value();
+    return v ? int(*v) : 0;
 }
 
 void Dialog::CheckDlgButton(int id, int state) {

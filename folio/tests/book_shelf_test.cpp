@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -17,6 +18,9 @@
 #include "cad/entities.h"
 #include "cad/references.h"
 #include "collab/book_shelf_dlg.h"
+#include "dbops/bookshelf/books.h"
+#include "dbops/sql/server_clock.h"
+#include "dbops/sql/statements.h"
 #include "folio_support.h"
 #include "host.h"
 #include "query/query_pattern.h"
@@ -295,6 +299,57 @@ TEST_P(ZaddRoadTest, AFailureOnTheSecondShelfLeavesNoRowOfEither) {
     zadd("b", 4, 11);
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选图形已成功加入到电子书架！"});
     EXPECT_EQ(count("books", "name = 'b.dxf'"), 2);
+}
+
+// The database server's clock now, to the millisecond.
+win::DateTime serverNow() {
+    dbops::Conn c = dbops::Conn::PerCall();
+    adodb::Variant now;
+    EXPECT_EQ(dbops::stmt::FirstValue(c, "SELECT GETDATE() AS now", {}, now), 1);
+    return now.vt() == adodb::VT_DATE ? now.AsDate() : win::DateTime{};
+}
+
+// A book of the day before it on the same shelf: one an older release stored
+// with the date alone, one the bookshelf client put there with the server's
+// time. ZADD's book stands first, imported at the server's time; each shows
+// the date it was imported.
+TEST_P(ZaddRoadTest, TheShelfListsTheDaysBooksNewestFirstByTheirImportTime) {
+    {
+        dbops::Conn c = dbops::Conn::PerCall();
+        const std::string today = dbops::GetServerDateText(c);
+        ASSERT_FALSE(today.empty());
+        exec("INSERT INTO books (id, name, type, usedcount, fimport_time, filesize) VALUES (1, '旧.dxf', 0, 1, ?, 1)",
+             {dbops::DateParam(today)});
+        exec("INSERT INTO ztcatsbooks (cid, bid) VALUES (4, 1)");
+        ASSERT_EQ(dbops::addFile2Books(c, 4, 702, drawing, "别处.dxf", 702), 1);
+    }
+    const win::DateTime before = serverNow();
+    zadd("节点图", 4, -1);
+    const win::DateTime after = serverNow();
+    ASSERT_EQ(driver.MessageTexts(), std::vector<std::string>{"所选图形已成功加入到电子书架！"});
+
+    dbops::Conn c = dbops::Conn::PerCall();
+    const auto stored = dbops::stmt::Rows(c, "SELECT name, fimport_time FROM books", {}, 2);
+    ASSERT_TRUE(stored);
+    std::map<std::string, win::DateTime> imported;
+    for (const auto& r : *stored) {
+        ASSERT_EQ(r[1].vt(), adodb::VT_DATE) << dbops::stmt::Text(r[0]);
+        imported[dbops::stmt::Text(r[0])] = r[1].AsDate();
+    }
+    ASSERT_EQ(imported.size(), 3u);
+    // The canonical texts sort as the times do.
+    const std::string zadded = imported["节点图.dxf"].ToCanonical();
+    EXPECT_LE(before.ToCanonical(), zadded);
+    EXPECT_LE(zadded, after.ToCanonical());
+
+    std::vector<dbops::ShelfBookRow> listed;
+    ASSERT_TRUE(dbops::ListShelfBooks(c, 4, 0, listed, 702));
+    std::vector<std::string> names;
+    for (const auto& b : listed) {
+        names.push_back(b.name);
+        EXPECT_EQ(b.importDate, dbops::GetTimeStampText(imported[b.name]).substr(0, 10)) << b.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"节点图.dxf", "别处.dxf", "旧.dxf"}));
 }
 
 // The disk is full while the book's drawing is saved at path: nothing the

@@ -155,6 +155,81 @@ TEST_P(ProjectDlgTest, AProjectAddedUnderItsParentIsUndoneOrConfirmedByItsTitleB
     EXPECT_EQ(ids, (std::vector<int>{101, id}));
 }
 
+// Without a library title block the new project's title block cannot be
+// made: the project goes again and the user is told that nothing was stored,
+// with the tree already without it; the form keeps what was typed, and once
+// a template is there the same save stores it.
+TEST_P(ProjectDlgTest, AProjectWhoseTitleBlockCannotBeMadeIsSaidNotStoredAndKeepsTheForm) {
+    exec("DELETE FROM stemplates WHERE tag = 0");
+    const int logRows = count("zunro_log");
+    startAs(1);
+    select(100);
+    auto children = [this] {
+        auto& t = tree().GetTreeCtrl();
+        std::vector<std::string> names;
+        for (ui::HTREEITEM h = t.GetChildItem(itemOf(100)); h; h = t.GetNextSiblingItem(h))
+            names.push_back(t.GetItemText(h));
+        return names;
+    };
+    std::vector<std::string> shownWhileTold;
+    driver_->OnMessage([&](const ui::MessageRecord& m) {
+        if (m.text == helm::kProjectNotStored) shownWhileTold = children();
+    });
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "F");
+        driver_->ClearMessages();
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(),
+                  (std::vector<std::string>{"请先用CStamp建立一个图签，才能建立项目图签!", helm::kProjectNotStored}));
+        EXPECT_EQ(idOf("F"), -1);
+        EXPECT_EQ(count("project_levels", "name = 'F'"), 0);
+        EXPECT_EQ(count("zunro_log"), logRows);
+        const std::pair<int, std::string> kept[] = {{Dlg::IDC_NAME, "F"},      {Dlg::IDC_NUMBER, "P-7"},
+                                                    {Dlg::IDC_BUILDER, "建设局"}, {Dlg::IDC_LEADER, "王工"},
+                                                    {Dlg::IDC_BASE, "桩基"},    {Dlg::IDC_TOTAL, "3"}};
+        for (const auto& [control, text] : kept) EXPECT_EQ(d.GetDlgItemText(control), text) << control;
+
+        exec("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (2, '图框B', ' ', 0, 12, 0)");
+        titleBlock(true);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    driver_->OnMessage(nullptr);
+    EXPECT_EQ(shownWhileTold, std::vector<std::string>{"c"});
+    const int id = idOf("F");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(row("SELECT prjnumber, builderunit, organizer, basetype FROM projects WHERE id = ?", 4, {id}),
+              (std::vector<std::string>{"P-7", "建设局", "40", "3"}));
+    EXPECT_EQ(count("zunro_log", "projname = 'F' AND operate = '创建项目'"), 1);
+    EXPECT_EQ(children(), (std::vector<std::string>{"c", "F"}));
+}
+
+// The title block closed, the catalog refuses to take the new project away
+// again: the failure is told, and the project, still stored, stays in the tree.
+TEST_P(ProjectDlgTest, ANewProjectThatCannotBeUndoneIsToldAndStaysInTheTree) {
+    startAs(1);
+    select(100);
+    catalog().refuse("zt_keep_project", "DELETE", "projects");
+    withDialog(ID_PROJECT_ADD, "CProjectDlg", [&](ui::Dialog& d) {
+        fill(d, "G");
+        titleBlock(false);
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        ASSERT_TRUE(d.PressButton(Dlg::IDC_SAVE));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"数据库操作失败!"});
+        EXPECT_TRUE(d.PressButton(Dlg::IDC_CLOSE));
+    });
+    catalog().dropTrigger("zt_keep_project", "projects");
+    const int id = idOf("G");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count("project_levels", "ccode = ? AND pcode = 100", {id}), 1);
+    auto& t = tree().GetTreeCtrl();
+    ui::HTREEITEM item = t.FindItemByData(id, itemOf(100));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(t.GetItemText(item), "G");
+}
+
 // A new project stands in the tree with the picture of a project in
 // progress, and its level row carries its depth: 0 at the top, 1 under a top
 // project, 2 below that.

@@ -28,6 +28,7 @@
 #include "people/user_dlg.h"
 #include "people/user_manage_dlg.h"
 #include "projects/project_dlg.h"
+#include "projects/project_form.h"
 #include "reference/dictionary_dlg.h"
 #include "shell/helm_app.h"
 #include "shell/main_frame.h"
@@ -351,9 +352,11 @@ TEST_F(ServerDoc, TheInstitutesRoadAsWritten) {
         // project form goes on to its title block.
         ASSERT_TRUE(startHelmdesk("admin", kAdminPassword));
         EXPECT_EQ(dbops::ReadSpecialtyId(), 1);
-        // Its checks passed, the form asks for what the README's step 2 makes.
+        // Its checks passed, the form asks for what the README's step 2 makes
+        // and says that the project was not stored.
         EXPECT_FALSE(addProject(said));
-        EXPECT_EQ(said, std::vector<std::string>{"请先用CStamp建立一个图签，才能建立项目图签!"});
+        EXPECT_EQ(said, (std::vector<std::string>{"请先用CStamp建立一个图签，才能建立项目图签!", helm::kProjectNotStored}));
+        EXPECT_EQ(query(road.catalog, "SELECT name FROM projects WHERE name = '示范项目'"), std::vector<std::string>{});
         stopHelmdesk();
     }
 

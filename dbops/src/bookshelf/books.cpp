@@ -230,17 +230,17 @@ std::vector<int> AddBookToShelves(Conn& conn, int uid, const std::string& name, 
     if (!fileFacts(filePath, kb, created, modified) || !readableReferences(xrefPaths)) return {};
     stmt::Transaction tx(conn);
     if (!tx.begun()) return {};
-    const std::string now = GetServerDateText(conn);
-    if (now.empty()) return {};
     std::vector<int> ids;
     for (int cid : cids) {
         if (cid == -1) continue;
         const int id = AllocateId(conn, "books", "id");
         if (id < 0) return {};
+        // Imported at the server's clock to the millisecond, as the other
+        // shelf writers do: the shelf lists newest first by it.
         if (!Run(conn,
                  "INSERT INTO books (name, id, type, usedcount, fimport_time, filesize, create_time, modify_time) "
-                 "VALUES (?, ?, 0, 1, ?, ?, ?, ?)",
-                 {name, id, DateParam(now), static_cast<int>(kb), DateParam(created), DateParam(modified)}))
+                 "VALUES (?, ?, 0, 1, GETDATE(), ?, ?, ?)",
+                 {name, id, static_cast<int>(kb), DateParam(created), DateParam(modified)}))
             return {};
         if (!placeBook(conn, id, uid, {cid}, filePath, xrefPaths)) return {};
         ids.push_back(id);

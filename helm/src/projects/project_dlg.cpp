@@ -484,15 +484,25 @@ void CProjectDlg::OnSave() {
     if (m_bModify) return;
     if (answer == ui::IDOK) {
         helm::SetDefaultProjectRights(id);
-    } else if (helm::RollBackNewProject(id, logRows.Ids()) == 0) {
+    } else if (const int undone = helm::RollBackNewProject(id, logRows.Ids()); undone == 0) {
         // Another workstation made the new project its title block meanwhile:
         // the project has one and stays, confirmed as if stored here.
         helm::SetDefaultProjectRights(id);
         ui::MessageBox(this, helm::kProjectKeptText, "添加项目", ui::MB_OK | ui::MB_ICONINFORMATION);
-    } else if (tree && item) {
-        // Cancelled: the project and only the log rows this add wrote go
-        // again, and so does its tree item, whose id the next project takes.
-        tree->DeleteItem(item);
+    } else if (undone < 0) {
+        // Not undone: the project is still stored, and its item stays.
+        helm::TellWriteFailure(this, "数据库操作失败!", "提示", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    } else {
+        // The project and only the log rows this add wrote went again, and so
+        // does its tree item, whose id the next project takes.
+        if (tree && item) tree->DeleteItem(item);
+        // The title block could not even be opened (no library template, the
+        // attributes unreadable): nothing was stored, and the form keeps what
+        // was typed for another try.
+        if (answer == 0) {
+            ui::MessageBox(this, helm::kProjectNotStored, "添加项目", ui::MB_OK | ui::MB_ICONINFORMATION);
+            return;
+        }
     }
     ResetFields();
     // The next project starts with empty member grids that can be filled.

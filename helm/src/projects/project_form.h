@@ -47,8 +47,9 @@ struct ProjectPlace {
     const ProjectMembersSave* members = nullptr;
 };
 
-// A change of the project and its members refused: the texts say that
-// neither was stored.
+// A change of the project and its members refused, or a new project undone
+// because its title block could not be made: the texts say that neither was
+// stored.
 inline constexpr const char* kProjectNotStored = "项目信息和任务安排都没有保存。";
 // A new project left without its title block stays when another workstation
 // made it one meanwhile (RollBackNewProject 0).

@@ -38,7 +38,8 @@ int BookChangeableBy(Conn& conn, int bookId, int actor);
 using BookReplaceQuestion = std::function<bool(const std::string& name)>;
 
 // A local file as a new book of kind bookType in category cid on the shelf
-// of uid, who asks. A book of the same name in the category is replaced when
+// of uid, who asks, imported on the server's date alone (the bookshelf
+// client's form). A book of the same name in the category is replaced when
 // ask says so (taken out of the category as DelFileInCategory does). The new
 // id; 0 when the user kept the old book; -1 the category is missing or not
 // open to uid, no connection, the file cannot be read or a write failed
@@ -52,7 +53,7 @@ bool InserTotBooksShelf(Conn& conn, int cidA, int cidB, const std::string& name,
                         const std::vector<std::string>& xrefPaths, int uid, int speciality);
 // A saved drawing as one new book per category (-1 entries skipped) on
 // uid's shelf: each book its own row (type 0, use count 1, imported at the
-// server's time, the file's size in kilobytes, at least 1, and its dates),
+// server's date and time, the file's size in kilobytes, at least 1, and its dates),
 // shelf row, placement, bytes and reference files (flag 4), every id from the
 // allocator; all in one transaction (joining the caller's). The new ids in
 // the order of cids; empty with nothing kept when anything fails, also when

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "admin/catalog_reach.h"
-#include "dbops/sql/conn.h"
-#include "dbops/sql/id_allocation.h"
-#include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
 #include "helm_support.h"
 #include "reference/dictionary_dlg.h"
@@ -392,26 +389,16 @@ TEST_P(DictionariesTest, TwoWorkstationsAddingOneNameAtOnceStoreItOnce) {
         withDialog(k.command, k.cls, [&](ui::Dialog& d) {
             auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
             const int added = addRow(d, k, "别");
-            {
-                // The other workstation's add, checked and inserted, not yet committed.
-                dbops::Conn other = dbops::Conn::PerCall();
-                dbops::stmt::Transaction tr(other);
-                ASSERT_TRUE(tr.begun());
-                ASSERT_EQ(dbops::NameTakenForWriting(other, table, "SELECT " + std::string(k.id) + " FROM " + table +
-                                                                       " WHERE " + named, {}),
-                          0);
-                const int id = dbops::AllocateId(other, table, k.id);
-                ASSERT_GT(id, 0);
-                ASSERT_TRUE(dbops::stmt::Run(other,
-                                             k.alias ? "INSERT INTO filestate (filestateid, fsname, fsbz, flag) "
-                                                       "VALUES (?, '独立', '独', 0)"
-                                                     : "INSERT INTO " + table + " (id, name) VALUES (?, '独立')",
-                                             {id}));
-                driver_->ClearMessages();
-                driver_->Answers({ui::IDOK, ui::IDOK});
-                EXPECT_TRUE(g.UserEdit(added, 1, "独立"));
-                ASSERT_TRUE(tr.commit());
-            }
+            // The other workstation's add, checked and inserted, not yet committed.
+            PendingNamedInsert other(table, k.id, "SELECT " + std::string(k.id) + " FROM " + table + " WHERE " + named,
+                                     k.alias ? "INSERT INTO filestate (filestateid, fsname, fsbz, flag) "
+                                               "VALUES (?, '独立', '独', 0)"
+                                             : "INSERT INTO " + table + " (id, name) VALUES (?, '独立')");
+            ASSERT_TRUE(other.pending());
+            driver_->ClearMessages();
+            driver_->Answers({ui::IDOK, ui::IDOK});
+            EXPECT_TRUE(g.UserEdit(added, 1, "独立"));
+            ASSERT_TRUE(other.Commit());
             driver_->ClearMessages();
             driver_->Answer(ui::IDOK);
             EXPECT_TRUE(g.UserEdit(added, 1, "独立"));

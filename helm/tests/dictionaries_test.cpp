@@ -376,37 +376,41 @@ TEST_P(DictionariesTest, ANameWiderThanItsColumnIsRefusedWithTheCause) {
     }
 }
 
-// Another workstation adds the name this one adds, its transaction still
-// open while this one writes: this write stores nothing, and once the other
-// has committed the name is refused as the duplicate it is. The table holds
-// it once.
-TEST_P(DictionariesTest, TwoWorkstationsAddingOneNameAtOnceStoreItOnce) {
+// Another workstation adds the name this one adds or renames an entry to,
+// its transaction still open while this one writes: this write stores
+// nothing, and once the other has committed the name is refused as the
+// duplicate it is. The table holds it once, and the renamed entry keeps its
+// name.
+TEST_P(DictionariesTest, TwoWorkstationsStoringOneNameAtOnceStoreItOnce) {
     ShortLockWait shortWait;
     startAs(kBoss);
-    for (const Dictionary& k : kDictionaries) {
-        SCOPED_TRACE(k.cls);
-        const std::string table = k.table, named = std::string(k.name) + " = '独立'";
-        withDialog(k.command, k.cls, [&](ui::Dialog& d) {
-            auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
-            const int added = addRow(d, k, "别");
-            // The other workstation's add, checked and inserted, not yet committed.
-            PendingNamedInsert other(table, k.id, "SELECT " + std::string(k.id) + " FROM " + table + " WHERE " + named,
-                                     k.alias ? "INSERT INTO filestate (filestateid, fsname, fsbz, flag) "
-                                               "VALUES (?, '独立', '独', 0)"
-                                             : "INSERT INTO " + table + " (id, name) VALUES (?, '独立')");
-            ASSERT_TRUE(other.pending());
-            driver_->ClearMessages();
-            driver_->Answers({ui::IDOK, ui::IDOK});
-            EXPECT_TRUE(g.UserEdit(added, 1, "独立"));
-            ASSERT_TRUE(other.Commit());
-            driver_->ClearMessages();
-            driver_->Answer(ui::IDOK);
-            EXPECT_TRUE(g.UserEdit(added, 1, "独立"));
-            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.duplicate});
-        });
-        EXPECT_EQ(count(table, named), 1);
-        exec("DELETE FROM " + table + " WHERE " + named);
-    }
+    for (const Dictionary& k : kDictionaries)
+        for (const bool rename : {false, true}) {
+            SCOPED_TRACE(std::string(k.cls) + (rename ? " rename" : " add"));
+            const std::string table = k.table, named = std::string(k.name) + " = '独立'";
+            withDialog(k.command, k.cls, [&](ui::Dialog& d) {
+                auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+                const int row = rename ? rowOf(g, k.usedName) : addRow(d, k, "别");
+                ASSERT_GT(row, 0);
+                // The other workstation's add, checked and inserted, not yet committed.
+                PendingNamedInsert other(table, k.id, "SELECT " + std::string(k.id) + " FROM " + table + " WHERE " + named,
+                                         k.alias ? "INSERT INTO filestate (filestateid, fsname, fsbz, flag) "
+                                                   "VALUES (?, '独立', '独', 0)"
+                                                 : "INSERT INTO " + table + " (id, name) VALUES (?, '独立')");
+                ASSERT_TRUE(other.pending());
+                driver_->ClearMessages();
+                driver_->Answers({ui::IDOK, ui::IDOK});
+                g.UserEdit(row, 1, "独立");
+                ASSERT_TRUE(other.Commit());
+                driver_->ClearMessages();
+                driver_->Answer(ui::IDOK);
+                EXPECT_TRUE(g.UserEdit(row, 1, "独立"));
+                EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.duplicate});
+            });
+            EXPECT_EQ(count(table, named), 1);
+            EXPECT_EQ(count(table, std::string(k.name) + " = ?", {k.usedName}), 1);
+            exec("DELETE FROM " + table + " WHERE " + named);
+        }
 }
 
 // Two workstations in 图纸类型管理: the other one saves first the name this

@@ -108,7 +108,10 @@ CategoryWrite rename(const CategoryTables& t, int id, int category, const std::s
     Conn c = Conn::PerCall();
     if (!c.ok()) return CategoryWrite::Failed;
     stmt::Transaction tr(c);
-    if (!tr.begun()) return CategoryWrite::Failed;
+    // The writer lock of the name's check before the row's: a deletion of
+    // categories takes that lock first and then the rows it deletes.
+    if (!tr.begun() || !dbops::LockForAllocation(c, category < 0 ? t.categoryTable : t.itemTable))
+        return CategoryWrite::Failed;
     const auto shown = dbops::RowAsShown(category < 0 ? "SELECT " + s(t.categoryName) + " FROM " + t.categoryTable + " WHERE id = ?"
                                                       : "SELECT " + s(t.itemName) + " FROM " + t.itemTable + " WHERE id = ?",
                                          {id}, {shownName});

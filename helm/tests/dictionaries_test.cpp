@@ -1,7 +1,8 @@
 // The reference dictionaries driven from the program's menus: the three
 // project dictionaries and the file states written as each edit ends, the
 // drawing types written together on "保存", and the drawing-type writer
-// that keeps the table whole when a statement fails.
+// that keeps the table whole when a statement fails; names held to their
+// widths, and a name another workstation stores first never stored twice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "admin/catalog_reach.h"
+#include "dbops/text/trims.h"
+#include "helm_support.h"
 #include "reference/dictionary_dlg.h"
 #include "reference/drawing_type_dlg.h"
 #include "reference/reference_data.h"
@@ -67,17 +70,19 @@ struct Dictionary {
     const char* duplicate;
     const char* inUse;
     int builtIns;
+    const char* tooWide;  // the refusal of a name one character wider than its column
+    int width;
 };
 
 const Dictionary kDictionaries[] = {
     {helmapp::ID_PROJECT_TYPE, "CProjectTypeDlg", "projecttype", "id", "name", nullptr, "1=1", "筏 板", 3,
-     "该工程类型已存在", "对不起,该工程类型名正在使用中,不能删除!", 0},
+     "该工程类型已存在", "对不起,该工程类型名正在使用中,不能删除!", 0, "工程类型过长，不能超过100个字符!", 100},
     {helmapp::ID_BASE_TYPE, "CBaseTypeDlg", "basetype", "id", "name", nullptr, "1=1", "筏 板", 3,
-     "该基础类型已存在", "对不起,该基础类型名正在使用中,不能删除!", 0},
+     "该基础类型已存在", "对不起,该基础类型名正在使用中,不能删除!", 0, "基础类型过长，不能超过100个字符!", 100},
     {helmapp::ID_STRUCT_TYPE, "CStructTypeDlg", "structtype", "id", "name", nullptr, "1=1", "筏 板", 3,
-     "该结构质式已存在", "对不起,该结构质式名正在使用中,不能删除!", 0},
+     "该结构质式已存在", "对不起,该结构质式名正在使用中,不能删除!", 0, "结构质式过长，不能超过100个字符!", 100},
     {helmapp::ID_FILE_STATE, "CFileStateDlg", "filestate", "filestateid", "fsname", "fsbz", "flag = 0", "草图",
-     12, "文件状态或文件名称重名！", "对不起,该状态名正在使用中,不能删除!", 5},
+     12, "文件状态或文件名称重名！", "对不起,该状态名正在使用中,不能删除!", 5, "文件状态名过长，不能超过50个字符!", 50},
 };
 
 TEST_P(DictionariesTest, AddEditDuplicateInUseAndDeleteOverEveryDictionary) {
@@ -329,6 +334,171 @@ TEST_P(DictionariesTest, EditFileStateIsAllOrNothing) {
     EXPECT_EQ(read[0].mark, 0);
     EXPECT_EQ(helm::isPaperStyleUsed(11), 1);
     EXPECT_EQ(helm::isPaperStyleUsed(12), 0);
+}
+
+// "新增" pressed, and the new row's alias typed where the entries have one:
+// the row, whose name the next edit stores.
+int addRow(ui::Dialog& d, const Dictionary& k, const std::string& alias) {
+    auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+    d.PressButton(CDictionaryDlg::IDC_ADD);
+    const int added = g.GetRowCount() - 1;
+    if (k.alias) {
+        EXPECT_TRUE(g.UserEdit(added, 2, alias));
+    }
+    return added;
+}
+
+// A name wider than its column is refused with the cause and nothing is
+// stored; a name as wide as the column is stored whole.
+TEST_P(DictionariesTest, ANameWiderThanItsColumnIsRefusedWithTheCause) {
+    startAs(kBoss);
+    for (const Dictionary& k : kDictionaries) {
+        SCOPED_TRACE(k.cls);
+        const std::string table = k.table, where = k.where;
+        std::string fits;
+        for (int i = 0; i < k.width; ++i) fits += "长";
+        const std::string wide = fits + "长";
+        const int before = count(table, where);
+        withDialog(k.command, k.cls, [&](ui::Dialog& d) {
+            auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+            const int added = addRow(d, k, "长");
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            EXPECT_TRUE(g.UserEdit(added, 1, wide));
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.tooWide});
+            EXPECT_EQ(count(table, where), before);
+            driver_->ClearMessages();
+            EXPECT_TRUE(g.UserEdit(added, 1, fits));
+            EXPECT_TRUE(driver_->Messages().empty());
+        });
+        EXPECT_EQ(column("SELECT " + std::string(k.name) + " FROM " + table + " WHERE " + k.id + " = ?", {k.firstNewId}),
+                  std::vector<std::string>{fits});
+    }
+}
+
+// Another workstation adds the name this one adds or renames an entry to,
+// its transaction still open while this one writes: this write stores
+// nothing, and once the other has committed the name is refused as the
+// duplicate it is. The table holds it once, and the renamed entry keeps its
+// name.
+TEST_P(DictionariesTest, TwoWorkstationsStoringOneNameAtOnceStoreItOnce) {
+    ShortLockWait shortWait;
+    startAs(kBoss);
+    for (const Dictionary& k : kDictionaries)
+        for (const bool rename : {false, true}) {
+            SCOPED_TRACE(std::string(k.cls) + (rename ? " rename" : " add"));
+            const std::string table = k.table, named = std::string(k.name) + " = '独立'";
+            withDialog(k.command, k.cls, [&](ui::Dialog& d) {
+                auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+                const int row = rename ? rowOf(g, k.usedName) : addRow(d, k, "别");
+                ASSERT_GT(row, 0);
+                // The other workstation's add, checked and inserted, not yet committed.
+                PendingNamedInsert other(table, k.id, "SELECT " + std::string(k.id) + " FROM " + table + " WHERE " + named,
+                                         k.alias ? "INSERT INTO filestate (filestateid, fsname, fsbz, flag) "
+                                                   "VALUES (?, '独立', '独', 0)"
+                                                 : "INSERT INTO " + table + " (id, name) VALUES (?, '独立')");
+                ASSERT_TRUE(other.pending());
+                driver_->ClearMessages();
+                driver_->Answers({ui::IDOK, ui::IDOK});
+                g.UserEdit(row, 1, "独立");
+                ASSERT_TRUE(other.Commit());
+                driver_->ClearMessages();
+                driver_->Answer(ui::IDOK);
+                EXPECT_TRUE(g.UserEdit(row, 1, "独立"));
+                EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{k.duplicate});
+            });
+            EXPECT_EQ(count(table, named), 1);
+            EXPECT_EQ(count(table, std::string(k.name) + " = ?", {k.usedName}), 1);
+            exec("DELETE FROM " + table + " WHERE " + named);
+        }
+}
+
+// Two workstations in 图纸类型管理: the other one saves first the name this
+// one is about to save. This save is refused with the dialog's duplicate
+// text and writes nothing, and the grid shows what is stored.
+TEST_P(DictionariesTest, ADrawingTypeNameAnotherWorkstationSavedFirstIsRefused) {
+    setSetting("ShowPaperSype", "1");
+    startAs(kBoss);
+    using helmapp::CDrawingTypeDlg;
+    const struct {
+        const char* what;
+        const char* other;  // the other workstation's new type
+        const char* typed;
+        bool rename;  // of A1图, else a new type
+    } cases[] = {
+        {"add", "轴测图", "轴测图", false},
+        {"add, letter case aside", "ab图", "AB图", false},
+        {"rename", "剖面图", "剖面图", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        withDialog(helmapp::ID_DRAWING_TYPE, "CDrawingTypeDlg", [&](ui::Dialog& d) {
+            auto& g = *d.Item<ui::GridCtrl>(CDrawingTypeDlg::IDC_GRID);
+            if (c.rename) {
+                EXPECT_TRUE(g.UserEdit(rowOf(g, "A1图"), 1, c.typed));
+            } else {
+                d.PressButton(CDrawingTypeDlg::IDC_ADD);
+                EXPECT_TRUE(g.UserEdit(g.GetRowCount() - 1, 1, c.typed));
+            }
+            // The other workstation's dialog saves its new type.
+            std::vector<helm::Id2NameEntry> others;
+            ASSERT_EQ(helm::getFileStates(others), 1);
+            others.push_back({-1, 3, c.other});
+            ASSERT_EQ(helm::editFileState(others), 1);
+
+            driver_->ClearMessages();
+            driver_->Answer(ui::IDOK);
+            d.PressButton(CDrawingTypeDlg::IDC_SAVE);
+            EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"该类型已经存在！"});
+            std::vector<std::string> shown, stored;
+            for (int r = 1; r < g.GetRowCount(); ++r) shown.push_back(g.GetItemText(r, 1));
+            for (const std::string& n : column("SELECT fsname FROM filestate WHERE flag = 1"))
+                stored.push_back(dbops::TrimWhiteSpace(n));
+            std::sort(shown.begin(), shown.end());
+            std::sort(stored.begin(), stored.end());
+            EXPECT_EQ(shown, stored);
+        });
+        // Compared without case, as the table does.
+        EXPECT_EQ(count("filestate", "fsname = ?", {c.other}), 1);
+        EXPECT_EQ(column("SELECT fsname FROM filestate WHERE filestateid = 9"), std::vector<std::string>{"A1图"});
+        exec("DELETE FROM filestate WHERE fsname = ?", {c.other});
+    }
+}
+
+// Drawing-type names are held to 49 bytes (a hanzi counts two), the cause
+// named; a refused name is never saved.
+TEST_P(DictionariesTest, ADrawingTypeNameOfMoreThan49BytesIsRefused) {
+    setSetting("ShowPaperSype", "1");
+    startAs(kBoss);
+    using helmapp::CDrawingTypeDlg;
+    std::string fifty, forty, fortyNine = "a";
+    for (int i = 0; i < 25; ++i) fifty += "图";
+    for (int i = 0; i < 40; ++i) forty += "图";
+    for (int i = 0; i < 24; ++i) fortyNine += "图";
+    const struct {
+        std::string text;
+        const char* message;  // nullptr: taken
+    } names[] = {{forty, "类型名称不能超过49个字节！"}, {fifty, "类型名称不能超过49个字节！"}, {fortyNine, nullptr}};
+    withDialog(helmapp::ID_DRAWING_TYPE, "CDrawingTypeDlg", [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CDrawingTypeDlg::IDC_GRID);
+        d.PressButton(CDrawingTypeDlg::IDC_ADD);
+        const int added = g.GetRowCount() - 1;
+        for (const auto& n : names) {
+            SCOPED_TRACE(n.text);
+            driver_->ClearMessages();
+            if (n.message) driver_->Answer(ui::IDOK);
+            EXPECT_TRUE(g.UserEdit(added, 1, n.text));
+            EXPECT_EQ(driver_->MessageTexts(),
+                      n.message ? std::vector<std::string>{n.message} : std::vector<std::string>{});
+            EXPECT_EQ(d.GetDlgItem(CDrawingTypeDlg::IDC_SAVE)->IsWindowEnabled(), n.message == nullptr);
+        }
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        d.PressButton(CDrawingTypeDlg::IDC_SAVE);
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"保存成功！"});
+    });
+    EXPECT_EQ(column("SELECT fsname FROM filestate WHERE flag = 1 AND filestateid > 11"),
+              std::vector<std::string>{fortyNine});
 }
 
 ZT_INSTANTIATE_ENGINES(DictionariesTest);

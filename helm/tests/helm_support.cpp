@@ -22,6 +22,8 @@
 #include "admin/system_settings.h"
 #include "adodb/adodb.h"
 #include "dataaccess/connection_settings.h"
+#include "dbops/sql/conn.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "people/rights.h"
 #include "ui/dialog.h"
@@ -227,6 +229,28 @@ HeldRunClock::HeldRunClock(std::chrono::system_clock::time_point at) : at_(at) {
 }
 
 HeldRunClock::~HeldRunClock() { helm::SetRunClock({}); }
+
+struct PendingNamedInsert::Held {
+    dbops::Conn conn = dbops::Conn::PerCall();
+    dbops::stmt::Transaction tr{conn};
+};
+
+PendingNamedInsert::PendingNamedInsert(const std::string& table, const std::string& idColumn,
+                                       const std::string& taken, const std::string& insert)
+    : held_(std::make_unique<Held>()) {
+    dbops::Conn& c = held_->conn;
+    if (!held_->tr.begun() || dbops::NameTakenForWriting(c, table, taken, {}) != 0) return;
+    const int id = dbops::AllocateId(c, table, idColumn);
+    pending_ = id > 0 && dbops::stmt::Run(c, insert, {id});
+}
+
+PendingNamedInsert::~PendingNamedInsert() = default;
+
+bool PendingNamedInsert::Commit() {
+    const bool done = pending_ && held_->tr.commit();
+    pending_ = false;
+    return done;
+}
 
 ShortLockWait::ShortLockWait(int ms) {
     adodb::SetLockWaitMs(ms);

@@ -85,6 +85,29 @@ private:
     std::shared_ptr<adodb::Connection> holder_;
 };
 
+// Another workstation adding a named row as the program's writers do: the
+// name found free under the table's writer lock, the row inserted under a new
+// id, and the transaction left open until Commit (the end rolls it back), so
+// that this workstation writes while the other has not committed.
+class PendingNamedInsert {
+public:
+    // taken: a query that gives a row while the name is taken; insert: the
+    // statement with the new id as its one parameter.
+    PendingNamedInsert(const std::string& table, const std::string& idColumn, const std::string& taken,
+                       const std::string& insert);
+    ~PendingNamedInsert();
+    PendingNamedInsert(const PendingNamedInsert&) = delete;
+    PendingNamedInsert& operator=(const PendingNamedInsert&) = delete;
+    // Whether the row is inserted, waiting for Commit.
+    bool pending() const { return pending_; }
+    bool Commit();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+    bool pending_ = false;
+};
+
 // Where a picture for a person to look at goes: <name>_<engine>.png in the
 // artifact folder (ZUNRO_ARTIFACT_DIR, or artifacts/helm), made if missing.
 std::string ArtifactFile(const std::string& name, zt::EngineKind engine);

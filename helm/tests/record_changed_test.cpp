@@ -53,6 +53,13 @@ int listRowOf(ui::ListCtrl& l, int column, const std::string& text) {
     return -1;
 }
 
+// Selects the row showing text in column, and only it; false when none does.
+bool selectListRow(ui::ListCtrl& l, int column, const std::string& text) {
+    const int at = listRowOf(l, column, text);
+    for (int r = 0; r < l.GetItemCount(); ++r) l.SetItemSelected(r, r == at);
+    return at >= 0;
+}
+
 class RecordChangedTest : public TreeTest {
 protected:
     void SetUp() override {
@@ -277,12 +284,8 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              auto& d = dynamic_cast<CStdLayerDlg&>(base);
              auto& cats = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_CATEGORIES);
              auto& layers = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_LAYERS);
-             const int cat = listRowOf(cats, 1, "给排水");
-             ASSERT_GE(cat, 0);
-             for (int r = 0; r < cats.GetItemCount(); ++r) cats.SetItemSelected(r, r == cat);
-             const int at = listRowOf(layers, 1, "管线");
-             ASSERT_GE(at, 0);
-             for (int r = 0; r < layers.GetItemCount(); ++r) layers.SetItemSelected(r, r == at);
+             ASSERT_TRUE(selectListRow(cats, 1, "给排水"));
+             ASSERT_TRUE(selectListRow(layers, 1, "管线"));
              ASSERT_TRUE(d.PressButton(CStdLayerDlg::IDC_MODIFY_LAYER));
              other();
              // The other workstation also adds a layer to the category.
@@ -300,6 +303,24 @@ TEST_P(RecordChangedTest, ASaveOverAnotherWorkstationsChangeIsRefused) {
              EXPECT_EQ(shown, stored);
          },
          "SELECT layername FROM xr_layermanager WHERE id = 31", "管道"},
+        {"标准图层 add to a category deleted elsewhere", ID_STD_LAYER, "CStdLayerDlg",
+         "DELETE FROM xr_layertype WHERE id = 31",
+         [this](ui::Dialog& base, const std::function<void()>& other) {
+             auto& d = dynamic_cast<CStdLayerDlg&>(base);
+             auto& cats = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_CATEGORIES);
+             auto& layers = *d.Item<ui::ListCtrl>(CStdLayerDlg::IDC_LAYERS);
+             ASSERT_TRUE(selectListRow(cats, 1, "给排水"));
+             ASSERT_TRUE(d.PressButton(CStdLayerDlg::IDC_ADD_LAYER));
+             other();
+             d.Editor(false).SetWindowText("消防");
+             d.PressEnter();
+             // The category is gone from the list, and with it its layers.
+             EXPECT_FALSE(d.EditPending(false));
+             EXPECT_EQ(listRowOf(cats, 1, "给排水"), -1);
+             EXPECT_EQ(layers.GetItemCount(), 0);
+             EXPECT_EQ(column("SELECT id FROM xr_layermanager WHERE layername = '消防'"), std::vector<std::string>{});
+         },
+         "SELECT COUNT(*) FROM xr_layertype WHERE id = 31", "0"},
         {"图签属性值设置", ID_STAMP_ATTR_VALUE, "CStampAttrValueDlg",
          "UPDATE specialty_details SET name = '李四' WHERE id = 1",
          [this](ui::Dialog& d, const std::function<void()>& other) {

@@ -139,6 +139,31 @@ TEST_P(SpecialitiesTest, ThePickerChecksTheGivenNamesAndAnswersInListOrder) {
     }
 }
 
+// Another workstation adds the speciality this one adds, its transaction
+// still open while this one stores: nothing of this one is stored, and the
+// name is then refused as the duplicate it is. The table holds it once.
+TEST_P(SpecialitiesTest, TwoWorkstationsAddingOneSpecialityAtOnceStoreItOnce) {
+    ShortLockWait shortWait;
+    startAs(kSpecialitiesBoss);
+    withDialog(helmapp::ID_SPECIALTY, "CSpecialtyDlg", [&](ui::Dialog& d) {
+        auto& g = *d.Item<ui::GridCtrl>(CSpecialtyDlg::IDC_GRID);
+        ASSERT_TRUE(d.PressButton(CSpecialtyDlg::IDC_ADD));
+        const int added = g.GetRowCount() - 1;
+        PendingNamedInsert other("specialities", "id", "SELECT id FROM specialities WHERE name = '景观'",
+                                 "INSERT INTO specialities (id, name) VALUES (?, '景观')");
+        ASSERT_TRUE(other.pending());
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        EXPECT_TRUE(g.UserEdit(added, 1, "景观"));
+        ASSERT_TRUE(other.Commit());
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        EXPECT_TRUE(g.UserEdit(added, 1, "景观"));
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"该专业已存在"});
+        d.PressButton(CSpecialtyDlg::IDC_CLOSE);
+    });
+    EXPECT_EQ(count("specialities", "name = '景观'"), 1);
+}
+
 ZT_INSTANTIATE_ENGINES(SpecialitiesTest);
 
 }  // namespace

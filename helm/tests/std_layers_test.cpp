@@ -191,6 +191,36 @@ TEST_P(StdLayersTest, LayersTheirColoursAndCategories) {
     });
 }
 
+// Another workstation adds the category this one adds, its transaction still
+// open while this one stores: nothing of this one is stored, and the name is
+// then refused as taken. The table holds it once.
+TEST_P(StdLayersTest, TwoWorkstationsAddingOneCategoryAtOnceStoreItOnce) {
+    ShortLockWait shortWait;
+    startAs(10);
+    withDialog(helmapp::ID_STD_LAYER, "CStdLayerDlg", [&](ui::Dialog& base) {
+        auto& d = dynamic_cast<CStdLayerDlg&>(base);
+        d.PressButton(CStdLayerDlg::IDC_ADD_CATEGORY);
+        PendingNamedInsert other("xr_layertype", "id", "SELECT id FROM xr_layertype WHERE name = '暖通'",
+                                 "INSERT INTO xr_layertype (id, name, remark) VALUES (?, '暖通', '')");
+        ASSERT_TRUE(other.pending());
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        d.Editor(true).SetWindowText("暖通");
+        d.PressEnter();
+        ASSERT_TRUE(other.Commit());
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        d.PressButton(CStdLayerDlg::IDC_ADD_CATEGORY);
+        d.Editor(true).SetWindowText("暖通");
+        d.PressEnter();
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"图层类别已经存在，请重新输入!"});
+        // The refused name waits in the editor for its correction.
+        d.Editor(true).SetWindowText("暖通空调");
+        d.PressEnter();
+        EXPECT_FALSE(d.EditPending(true));
+    });
+    EXPECT_EQ(count("xr_layertype", "name = '暖通'"), 1);
+}
+
 ZT_INSTANTIATE_ENGINES(StdLayersTest);
 
 }  // namespace

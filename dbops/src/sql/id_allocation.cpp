@@ -107,6 +107,19 @@ bool LockListForWriters(Conn& conn, const std::string& name) {
     return holdLock(conn, kListClass, lockKey(name));
 }
 
+std::optional<std::vector<std::vector<std::string>>> RowsForWriting(Conn& conn, const std::string& table,
+                                                                    const std::string& query,
+                                                                    const adodb::Params& params, int columns) {
+    if (!LockForAllocation(conn, table)) return std::nullopt;
+    return stmt::TextRows(conn, query, params, columns);
+}
+
+int NameTakenForWriting(Conn& conn, const std::string& table, const std::string& query, const adodb::Params& params) {
+    const auto rows = RowsForWriting(conn, table, query, params, 1);
+    if (!rows) return -1;
+    return rows->empty() ? 0 : 1;
+}
+
 int AllocateId(Conn& conn, const std::string& table, const std::string& column, bool skipXrefIds, int count,
                int xrefFlag) {
     if (count < 1 || !conn.ok() || !IsPlainIdentifier(table) || !IsPlainIdentifier(column) || !conn.inTransaction())

@@ -39,7 +39,7 @@ int StoreSpeciality(int id, const std::string& typed, const std::string& shownNa
         if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, shown); held != dbops::RowCheck::Unchanged)
             return held == dbops::RowCheck::Changed ? -3 : -1;
     }
-    const int taken = stmt::AnyRow(c, "SELECT id FROM specialities WHERE name = ? AND id <> ?", {name, id});
+    const int taken = dbops::NameTakenForWriting(c, "specialities", "SELECT id FROM specialities WHERE name = ? AND id <> ?", {name, id});
     if (taken < 0) return -1;
     if (taken) return -2;
     bool ok;

@@ -65,7 +65,7 @@ int StoreWorkStage(RoleVariant variant, int id, const std::string& typed, const 
             attrId = stmt::IntOf(v);
         }
         if (variant == RoleVariant::B) {
-            const int taken = stmt::AnyRow(in, "SELECT id FROM wstage WHERE name = ? AND id <> ?", {name, id});
+            const int taken = dbops::NameTakenForWriting(in, "wstage", "SELECT id FROM wstage WHERE name = ? AND id <> ?", {name, id});
             if (taken == 1) refused = -2;
             if (taken != 0) return false;
         }

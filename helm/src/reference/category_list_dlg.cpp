@@ -237,11 +237,13 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
     if (r == helm::CategoryWrite::Done && l.m_bNewItem && category) *m_kind.current = id;
     l.m_nEditItem = -1;
     l.m_bNewItem = false;
-    // What the list shows is what the table holds, whether the write went through or not.
-    auto showStored = [&] {
-        FillList(category);
-        if (category) {
-            ui::ListCtrl& cats = *l.m_list;
+    // What the list shows is what the table holds, whether the write went
+    // through or not; a category deleted elsewhere leaves the category list.
+    const bool categoryGone = r == helm::CategoryWrite::NoCategory;
+    auto showStored = [this, category, categoryGone] {
+        FillList(category || categoryGone);
+        if (category || categoryGone) {
+            ui::ListCtrl& cats = *m_categoryList.m_list;
             const int current = cats.FindItemByData(*m_kind.current);
             for (int i = 0; i < cats.GetItemCount(); ++i) cats.SetItemSelected(i, i == current);
             OnCategoryChanged();
@@ -251,7 +253,7 @@ bool CCategoryListDlg::EndEdit(CCategoryList& l) {
     };
     // Another workstation's change: the edit ends, and what was to follow it
     // waits until the user has seen the stored names.
-    if (r == helm::CategoryWrite::Changed) {
+    if (r == helm::CategoryWrite::Changed || categoryGone) {
         helm::TellRecordChanged(this, "提示", showStored);
         return false;
     }

@@ -41,23 +41,26 @@ bool load(const std::string& select, const char* orderColumn, bool byName, bool 
 
 
 // 1 when a category (category < 0) or an entry of the category other than
-// exceptId has the name, 0 when none, -1 when that cannot be read.
+// exceptId has the name, 0 when none, -1 when that cannot be read. Inside a
+// writing transaction it is asked under the table's writer lock, so that no
+// other workstation stores the name between this check and the write.
 int nameTaken(Conn& c, const CategoryTables& t, int category, const std::string& name, int exceptId) {
-    if (category < 0)
-        return stmt::AnyRow(c, "SELECT id FROM " + s(t.categoryTable) + " WHERE " + t.categoryName + " = ? AND id <> ?",
-                            {name, exceptId});
-    return stmt::AnyRow(c,
-                        "SELECT id FROM " + s(t.itemTable) + " WHERE " + t.itemName + " = ? AND " + t.itemCategory +
-                            " = ? AND id <> ?",
-                        {name, category, exceptId});
+    const std::string table = category < 0 ? t.categoryTable : t.itemTable;
+    const std::string sql =
+        category < 0 ? "SELECT id FROM " + table + " WHERE " + t.categoryName + " = ? AND id <> ?"
+                     : "SELECT id FROM " + table + " WHERE " + t.itemName + " = ? AND " + t.itemCategory + " = ? AND id <> ?";
+    const adodb::Params params = category < 0 ? adodb::Params{name, exceptId} : adodb::Params{name, category, exceptId};
+    return c.inTransaction() ? dbops::NameTakenForWriting(c, table, sql, params) : stmt::AnyRow(c, sql, params);
 }
 
-// Runs each statement once per id inside one transaction.
-bool forEachId(const std::vector<std::string>& statements, const std::vector<int>& ids) {
+// Runs each statement once per id inside one transaction, with lockTable's
+// writer lock held from the start when one is named.
+bool forEachId(const std::vector<std::string>& statements, const std::vector<int>& ids,
+               const char* lockTable = nullptr) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return false;
     stmt::Transaction tr(c);
-    if (!tr.begun()) return false;
+    if (!tr.begun() || (lockTable && !dbops::LockForAllocation(c, lockTable))) return false;
     for (const std::string& sql : statements)
         for (int id : ids)
             if (!stmt::Run(c, sql, {id})) return false;
@@ -70,13 +73,15 @@ CategoryWrite add(const CategoryTables& t, int category, const std::string& name
     if (!c.ok()) return CategoryWrite::Failed;
     stmt::Transaction tr(c);
     if (!tr.begun()) return CategoryWrite::Failed;
+    // The name's check takes the writer lock that a deletion of categories
+    // takes too, so the category found below stays until this commits.
+    const int taken = nameTaken(c, t, category, name, -1);
+    if (taken != 0) return taken < 0 ? CategoryWrite::Failed : CategoryWrite::Duplicate;
     if (category >= 0) {
         // An entry is never stored under a category that is not there.
         const int exists = stmt::AnyRow(c, "SELECT id FROM " + s(t.categoryTable) + " WHERE id = ?", {category});
         if (exists != 1) return exists < 0 ? CategoryWrite::Failed : CategoryWrite::NoCategory;
     }
-    const int taken = nameTaken(c, t, category, name, -1);
-    if (taken != 0) return taken < 0 ? CategoryWrite::Failed : CategoryWrite::Duplicate;
     const char* table = category < 0 ? t.categoryTable : t.itemTable;
     const int newId = dbops::AllocateId(c, table, "id");
     if (newId < 1) return CategoryWrite::Failed;
@@ -103,7 +108,10 @@ CategoryWrite rename(const CategoryTables& t, int id, int category, const std::s
     Conn c = Conn::PerCall();
     if (!c.ok()) return CategoryWrite::Failed;
     stmt::Transaction tr(c);
-    if (!tr.begun()) return CategoryWrite::Failed;
+    // The writer lock of the name's check before the row's: a deletion of
+    // categories takes that lock first and then the rows it deletes.
+    if (!tr.begun() || !dbops::LockForAllocation(c, category < 0 ? t.categoryTable : t.itemTable))
+        return CategoryWrite::Failed;
     const auto shown = dbops::RowAsShown(category < 0 ? "SELECT " + s(t.categoryName) + " FROM " + t.categoryTable + " WHERE id = ?"
                                                       : "SELECT " + s(t.itemName) + " FROM " + t.itemTable + " WHERE id = ?",
                                          {id}, {shownName});
@@ -178,7 +186,7 @@ CategoryWrite SetCategoryItemExtra(const CategoryTables& t, int id, int value, i
 bool DeleteCategories(const CategoryTables& t, const std::vector<int>& ids) {
     return forEachId({"DELETE FROM " + s(t.itemTable) + " WHERE " + t.itemCategory + " = ?",
                       "DELETE FROM " + s(t.categoryTable) + " WHERE id = ?"},
-                     ids);
+                     ids, t.itemTable);
 }
 
 bool DeleteCategoryItems(const CategoryTables& t, const std::vector<int>& ids) {

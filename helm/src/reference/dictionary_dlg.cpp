@@ -1,6 +1,7 @@
 #include "reference/dictionary_dlg.h"
 
 #include "admin/catalog_reach.h"
+#include "dbops/sql/column_widths.h"
 #include "dbops/text/trims.h"
 #include "people/rights.h"
 #include "ui/grid_ctrl.h"
@@ -124,6 +125,16 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
     if (name.empty() || (withAlias && alias.empty())) return true;
     // A change the user may not store is not shown as stored.
     if (e.id >= 0 && !HasRight(m_kind.modifyRight)) return false;
+    // Neither engine holds a text to its column's width: a longer one is refused here, nothing stored.
+    const helm::DictionaryTable& t = *m_kind.table;
+    std::string tooWide = dbops::TooWideText(m_kind.columns[0].header, t.table, t.nameColumn, name);
+    if (tooWide.empty() && withAlias) tooWide = dbops::TooWideText(m_kind.columns[1].header, t.table, t.aliasColumn, alias);
+    if (!tooWide.empty()) {
+        MessageBox(tooWide, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        g.SetFocus();
+        g.SetFocusCell(row, 1);
+        return true;
+    }
     const int found = helm::FindDictionaryTexts(*m_kind.table, name, alias, e.id);
     if (found < 0) {
         MessageBox(kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
@@ -137,8 +148,16 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
         g.SetFocusCell(row, g.GetColumnCount() - 1);
         return true;
     }
+    // Texts another workstation stored since the look above: refused as a
+    // duplicate, and the grid shows what is stored.
+    auto tellTaken = [this] {
+        MessageBox(m_kind.duplicate, "提示", ui::MB_OK | ui::MB_ICONQUESTION);
+        Reload();
+        return true;
+    };
     if (e.id < 0) {
         const int id = helm::InsertDictionaryEntry(*m_kind.table, name, alias);
+        if (id == helm::kDictionaryTextsTaken) return tellTaken();
         if (id < 0) {
             helm::TellWriteFailure(this, kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
             return false;
@@ -147,6 +166,8 @@ bool CDictionaryDlg::OnCellEdited(int row, int, const std::string&) {
     } else if (const int stored = helm::UpdateDictionaryEntry(*m_kind.table, e, name, alias); stored == 0) {
         helm::TellRecordChanged(this, "提示", [this] { Reload(); });
         return true;
+    } else if (stored == helm::kDictionaryTextsTaken) {
+        return tellTaken();
     } else if (stored < 0) {
         helm::TellWriteFailure(this, kDictionarySaveFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;

@@ -3,6 +3,7 @@
 #include "admin/catalog_reach.h"
 #include "dbops/text/trims.h"
 #include "ui/grid_ctrl.h"
+#include "win/gbk.h"
 
 namespace helmapp {
 
@@ -90,6 +91,11 @@ bool CDrawingTypeDlg::OnCellEdited(int row, int, const std::string& text) {
         EnableDlgItem(IDC_SAVE, false);
         return true;
     }
+    if (win::gbkLength(name) > helm::kDrawingTypeNameBytes) {
+        tell(*this, "类型名称不能超过49个字节！");
+        EnableDlgItem(IDC_SAVE, false);
+        return true;
+    }
     // The record's own name is no duplicate, so a change of letter case alone is taken.
     if (IsDuplicate(name, index)) {
         tell(*this, "该类型已经存在！");
@@ -115,8 +121,10 @@ void CDrawingTypeDlg::OnOK() {
         });
         return;
     }
-    // The dialog stays open; what was written is read back either way.
+    // The dialog stays open; what was written is read back either way, so a
+    // name another workstation stored first shows as its row.
     if (stored == 1) tell(*this, "保存成功！");
+    else if (stored == helm::kFileStatesNameTaken) tell(*this, "该类型已经存在！");
     else helm::TellWriteFailure(this, "保存失败！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     Reload();
     EnableDlgItem(IDC_ADD, true);

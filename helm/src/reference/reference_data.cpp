@@ -7,6 +7,7 @@
 #include "dbops/sql/row_guard.h"
 #include "dbops/sql/statements.h"
 #include "dbops/text/trims.h"
+#include "win/gbk.h"
 
 namespace helm {
 
@@ -49,17 +50,19 @@ bool LoadDictionary(const DictionaryTable& t, std::vector<DictionaryEntry>& entr
     return true;
 }
 
-int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const std::string& alias,
-                        int exceptId) {
-    Conn c = Conn::PerCall();
-    if (!c.ok()) return -1;
+namespace {
+
+// As FindDictionaryTexts, on c. Inside a writing transaction the texts are
+// asked under the table's writer lock, so that no other workstation stores
+// one of them between this check and the write.
+int textsTaken(Conn& c, const DictionaryTable& t, const std::string& name, const std::string& alias, int exceptId) {
     // The entry's own row is no duplicate of itself, so changing one text of
     // an entry is never refused for the text it keeps.
     auto found = [&](const char* column, const std::string& text) {
         adodb::Params params{text, exceptId};
         const std::string sql = "SELECT " + col(t.idColumn) + " FROM " + t.table + " WHERE " + column +
                                 " = ? AND " + t.idColumn + " <> ?" + flagTerm(t, params);
-        return stmt::AnyRow(c, sql, params);
+        return c.inTransaction() ? dbops::NameTakenForWriting(c, t.table, sql, params) : stmt::AnyRow(c, sql, params);
     };
     const int byName = found(t.nameColumn, name);
     const int byAlias = t.aliasColumn ? found(t.aliasColumn, alias) : 0;
@@ -67,11 +70,22 @@ int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const
     return byName | (byAlias << 1);
 }
 
+}  // namespace
+
+int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const std::string& alias,
+                        int exceptId) {
+    Conn c = Conn::PerCall();
+    if (!c.ok()) return -1;
+    return textsTaken(c, t, name, alias, exceptId);
+}
+
 int InsertDictionaryEntry(const DictionaryTable& t, const std::string& name, const std::string& alias) {
     Conn c = Conn::PerCall();
     if (!c.ok()) return -1;
     stmt::Transaction tr(c);
     if (!tr.begun()) return -1;
+    // Another workstation may have stored the texts since the dialog looked.
+    if (const int found = textsTaken(c, t, name, alias, -1); found != 0) return found < 0 ? -1 : kDictionaryTextsTaken;
     const int id = dbops::AllocateId(c, t.table, t.idColumn);
     if (id < 1) return -1;
     adodb::Params params{id, name};
@@ -110,8 +124,12 @@ int UpdateDictionaryEntry(const DictionaryTable& t, const DictionaryEntry& shown
     const auto loaded = dbops::RowAsShown("SELECT " + col(t.nameColumn) + ", " + (t.aliasColumn ? t.aliasColumn : "''") +
                                               " FROM " + t.table + " WHERE " + t.idColumn + " = ?" + keyFlag,
                                           key, {shown.name, t.aliasColumn ? shown.alias : std::string()});
-    const dbops::RowCheck held = dbops::WriteIfUnchanged(
-        c, {loaded}, [&](Conn& in) { return stmt::Run(in, "UPDATE " + col(t.table) + " SET " + set + where, params); });
+    int found = 0;
+    const dbops::RowCheck held = dbops::WriteIfUnchanged(c, {loaded}, [&](Conn& in) {
+        found = textsTaken(in, t, name, alias, shown.id);
+        return found == 0 && stmt::Run(in, "UPDATE " + col(t.table) + " SET " + set + where, params);
+    });
+    if (held == dbops::RowCheck::Failed && found > 0) return kDictionaryTextsTaken;
     return held == dbops::RowCheck::Unchanged ? 1 : held == dbops::RowCheck::Changed ? 0 : -1;
 }
 
@@ -175,9 +193,21 @@ int editFileState(const std::vector<Id2NameEntry>& types, const dbops::LoadedRow
         }
     Conn c = Conn::PerCall();
     if (!c.ok()) return 0;
+    bool taken = false;
+    // A name the entry is to get that another drawing type carries now, as the
+    // dialog compares them; what this save wrote before counts too.
+    auto nameTaken = [&](Conn& in, const Id2NameEntry& e) {
+        const auto rows = dbops::RowsForWriting(in, "filestate", "SELECT filestateid, fsname FROM filestate WHERE flag = 1", {}, 2);
+        if (!rows) return true;
+        const std::string wanted = dbops::TrimWhiteSpace(e.name);
+        for (const auto& r : *rows)
+            if (r[0] != std::to_string(e.id) && win::textEqualsNoCase(dbops::TrimWhiteSpace(r[1]), wanted)) taken = true;
+        return taken;
+    };
     const dbops::RowCheck held = dbops::WriteIfUnchanged(c, touched, [&](Conn& in) {
         for (const Id2NameEntry& e : types) {
             bool ok = true;
+            if ((e.mark == 1 || (e.mark == 3 && !dbops::TrimWhiteSpace(e.name).empty())) && nameTaken(in, e)) return false;
             switch (e.mark) {
             case 1:
                 ok = stmt::Run(in, "UPDATE filestate SET fsname = ?, fsbz = ? WHERE filestateid = ? AND flag = 1",
@@ -200,6 +230,7 @@ int editFileState(const std::vector<Id2NameEntry>& types, const dbops::LoadedRow
         }
         return true;
     });
+    if (held == dbops::RowCheck::Failed && taken) return kFileStatesNameTaken;
     return held == dbops::RowCheck::Unchanged ? 1 : held == dbops::RowCheck::Changed ? kFileStatesChanged : 0;
 }
 

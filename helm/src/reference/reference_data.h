@@ -34,13 +34,16 @@ bool LoadDictionary(const DictionaryTable& t, std::vector<DictionaryEntry>& entr
 int FindDictionaryTexts(const DictionaryTable& t, const std::string& name, const std::string& alias,
                         int exceptId);
 // Stores a new entry under a new id (above every id of the table): the id, or
-// -1 when nothing was stored.
+// -1 when nothing was stored. The texts are checked again in the writing
+// transaction: kDictionaryTextsTaken, nothing stored, when another entry
+// carries one of them by then.
 int InsertDictionaryEntry(const DictionaryTable& t, const std::string& name, const std::string& alias);
 // Changes the stored entry shown (its id, and its texts as the dialog shows
 // them): 1 stored, 0 nothing written as another workstation changed the
-// entry since, -1 on failure.
+// entry since, kDictionaryTextsTaken as for an insert, -1 on failure.
 int UpdateDictionaryEntry(const DictionaryTable& t, const DictionaryEntry& shown, const std::string& name,
                           const std::string& alias);
+inline constexpr int kDictionaryTextsTaken = -2;
 // 1 while the entry is in use, 0 when it is not, -1 when that cannot be read.
 int IsDictionaryEntryUsed(const DictionaryTable& t, int id);
 // false when the delete failed or found no row.
@@ -64,8 +67,13 @@ int isPaperStyleUsed(int typeId);
 // statement succeeded, 0 (nothing written) otherwise. New entries without a
 // name are skipped. With loaded (getFileStates'), a changed or deleted entry
 // whose row another workstation changed or removed since writes nothing and
-// gives kFileStatesChanged.
+// gives kFileStatesChanged. A new or changed name that another drawing type
+// carries by then (letter case and surrounding blanks aside) writes nothing
+// and gives kFileStatesNameTaken.
 int editFileState(const std::vector<Id2NameEntry>& types, const dbops::LoadedRows* loaded = nullptr);
 inline constexpr int kFileStatesChanged = -2;
+inline constexpr int kFileStatesNameTaken = -3;
+// The longest drawing-type name, in GBK bytes.
+inline constexpr int kDrawingTypeNameBytes = 49;
 
 }  // namespace helm

@@ -3,8 +3,11 @@
 // writing at the same moment never take the same id, and none waits for
 // another's transfer: on PostgreSQL each id taken is claimed until the taking
 // transaction ends; on SQLite the transaction's write lock serialises writers.
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "adodb/variant.h"
 #include "dbops/sql/conn.h"
 
 namespace dbops {
@@ -21,6 +24,20 @@ bool LockForAllocation(Conn& conn, const std::string& table);
 // list waits until the first one's transaction ends, also while the list has
 // no row a row lock could hold. Names that hash alike only wait for each other.
 bool LockListForWriters(Conn& conn, const std::string& name);
+
+// The rows of query (texts as stmt::TextRows gives them), read inside the
+// transaction open on conn under the writer lock of table (LockForAllocation),
+// held until the transaction ends: for a writer that stores a name its table
+// keeps unique by this check rather than by a key, so that two workstations
+// storing one name at one moment are served one after the other and the
+// second finds the first's row. nullopt without an open transaction, when the
+// lock cannot be had or the query fails.
+std::optional<std::vector<std::vector<std::string>>> RowsForWriting(Conn& conn, const std::string& table,
+                                                                    const std::string& query,
+                                                                    const adodb::Params& params, int columns);
+// As RowsForWriting for a query that gives a row while the name is taken:
+// 1 taken, 0 free, -1 on failure.
+int NameTakenForWriting(Conn& conn, const std::string& table, const std::string& query, const adodb::Params& params);
 
 // The first of count new ids of table's column inside the transaction open on
 // conn: one more than the largest (1 when empty), moved past ids another

@@ -294,6 +294,30 @@ TEST_P(StampTemplatesTest, RenamingTakesTheItemsOwnTemplateAndKeepsNamesUnique) 
     });
 }
 
+// A rename to a name another workstation is storing at that moment waits for
+// it and is then refused as the duplicate it is: one template of the name.
+TEST_P(StampTemplatesTest, ARenameToANameAnotherWorkstationIsStoringIsRefused) {
+    ShortLockWait shortWait;
+    startAs(kStampBoss);
+    withDialog(helmapp::ID_STAMP_TEMPLATE, "CStampTemplateDlg", [&](ui::Dialog& d) {
+        auto& t = *d.Item<ui::TreeCtrl>(CStampTemplateDlg::IDC_TREE);
+        ui::HTREEITEM c = find(t, "图框C", 0);
+        PendingNamedInsert other("stemplates", "sid", "SELECT sid FROM stemplates WHERE sname = '图框戊' AND tag = 0",
+                                 "INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) "
+                                 "VALUES (?, '图框戊', ' ', 0, 14, 0)");
+        ASSERT_TRUE(other.pending());
+        driver_->Answers({ui::IDOK, ui::IDOK});
+        t.UserEditLabel(c, "图框戊");
+        ASSERT_TRUE(other.Commit());
+        driver_->ClearMessages();
+        driver_->Answer(ui::IDOK);
+        t.UserEditLabel(find(t, "图框C", 0), "图框戊");
+        EXPECT_EQ(driver_->MessageTexts(), std::vector<std::string>{"系统图签名称已存在，请重新命名!"});
+    });
+    EXPECT_EQ(column("SELECT sname FROM stemplates WHERE sid = 3"), std::vector<std::string>{"图框C"});
+    EXPECT_EQ(column("SELECT sid FROM stemplates WHERE sname = '图框戊'").size(), 1u);
+}
+
 ZT_INSTANTIATE_ENGINES(StampTemplatesTest);
 
 }  // namespace

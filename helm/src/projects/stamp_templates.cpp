@@ -113,8 +113,10 @@ int RenameTemplate(int sid, const std::string& typed, const std::string& shownNa
         return held == dbops::RowCheck::Changed ? -3 : -1;
     adodb::Variant tag;
     if (stmt::FirstValue(c, "SELECT tag FROM stemplates WHERE sid = ?", {sid}, tag) != 1) return -1;
-    const int taken = stmt::AnyRow(c, "SELECT sid FROM stemplates WHERE sname = ? AND tag = ? AND sid <> ?",
-                                   {name, stmt::IntOf(tag), sid});
+    // Under the table's writer lock, so two workstations renaming to one name are served in turn.
+    const int taken = dbops::NameTakenForWriting(c, "stemplates",
+                                                 "SELECT sid FROM stemplates WHERE sname = ? AND tag = ? AND sid <> ?",
+                                                 {name, stmt::IntOf(tag), sid});
     if (taken < 0) return -1;
     if (taken) return -2;
     return stmt::Run(c, "UPDATE stemplates SET sname = ? WHERE sid = ?", {name, sid}) && t.commit() ? 0 : -1;
@@ -178,7 +180,8 @@ FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed,
     if (!t.begun()) return FrameSaveResult::Failed;
     if (const dbops::RowCheck held = dbops::CheckRowsUnchanged(c, loaded); held != dbops::RowCheck::Unchanged)
         return held == dbops::RowCheck::Changed ? FrameSaveResult::Changed : FrameSaveResult::Failed;
-    const int taken = stmt::AnyRow(c, "SELECT sid FROM stemplates WHERE sname = ? AND tag = 0 AND sid <> ?", {name, sid});
+    const int taken = dbops::NameTakenForWriting(
+        c, "stemplates", "SELECT sid FROM stemplates WHERE sname = ? AND tag = 0 AND sid <> ?", {name, sid});
     if (taken < 0) return FrameSaveResult::Failed;
     if (taken) return FrameSaveResult::NameTaken;
     for (int flag = 0; flag < 5; ++flag) {

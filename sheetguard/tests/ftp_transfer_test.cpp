@@ -212,10 +212,33 @@ TEST_F(Transfer, EachFailureShowsItsEntryAndEndsWithCancel) {
     EXPECT_TRUE(tls.files().empty());
 }
 
-// Every caption the dialog shows while it runs, and what it shows last.
-struct Captions {
-    std::vector<std::string> seen;
-    bool showed(const std::string& text) const { return std::find(seen.begin(), seen.end(), text) != seen.end(); }
+// The dialog with what it showed kept: every caption from its first, and the
+// progress bar as the window left it. A fast transfer on a busy machine can
+// end the dialog before the test's handler gets its turn, so nothing here
+// waits for that turn to look.
+class WatchedTransferDlg : public CFTPTransferDlg {
+public:
+    std::vector<std::string> captions;
+    int barPos = -1, barMax = -1;
+    bool showed(const std::string& text) const {
+        return std::find(captions.begin(), captions.end(), text) != captions.end();
+    }
+
+protected:
+    bool OnInitDialog() override {
+        captions.push_back(widget()->windowTitle().toStdString());
+        QObject::connect(widget(), &QWidget::windowTitleChanged, widget(),
+                         [this](const QString& t) { captions.push_back(t.toStdString()); });
+        return CFTPTransferDlg::OnInitDialog();
+    }
+    void OnDestroy() override {
+        if (auto* bar = Item<ui::ProgressCtrl>(IDC_PROGRESS)) {
+            barPos = bar->GetPos();
+            int low = 0;
+            bar->GetRange(low, barMax);
+        }
+        CFTPTransferDlg::OnDestroy();
+    }
 };
 
 TEST_F(Transfer, TheCaptionSaysAllDoneOnlyOnceTheServerHasConfirmedIt) {
@@ -233,36 +256,24 @@ TEST_F(Transfer, TheCaptionSaysAllDoneOnlyOnceTheServerHasConfirmedIt) {
         driver_->ClearMessages();
         FtpServer server({.tls = true, .stallUploads = c.stalled});
         ASSERT_TRUE(server.running());
-        CFTPTransferDlg dlg;
+        WatchedTransferDlg dlg;
         prepare(dlg, server, local_.file("r.zip"), "r.zip");
-        Captions captions;
-        int barPos = -1, barMax = -1;
         driver_->QueueDialog("CFTPTransferDlg", [&](ui::Dialog& d) {
-            // The transfer's captions are posted from its thread: on a busy
-            // machine some may be shown before the dialog is handed over, so
-            // the one it shows now counts as seen too.
-            captions.seen.push_back(d.widget()->windowTitle().toStdString());
-            QObject::connect(d.widget(), &QWidget::windowTitleChanged,
-                             [&](const QString& t) { captions.seen.push_back(t.toStdString()); });
-            PumpUntil([&] { return d.isEnded() || captions.showed(almost) || captions.showed(done); });
+            PumpUntil([&] { return d.isEnded() || dlg.showed(almost) || dlg.showed(done); });
             // The stalled upload waits for a reply that never comes: the user gives up.
             if (c.stalled && !d.isEnded()) d.PressButton(ui::IDCANCEL);
             PumpUntil([&] { return d.isEnded(); });
-            auto* bar = d.Item<ui::ProgressCtrl>(CFTPTransferDlg::IDC_PROGRESS);
-            barPos = bar->GetPos();
-            int low = 0;
-            bar->GetRange(low, barMax);
         });
         EXPECT_EQ(dlg.DoModal(), c.stalled ? ui::IDCANCEL : ui::IDOK);
         EXPECT_TRUE(driver_->Messages().empty());
-        ASSERT_FALSE(captions.seen.empty());
+        ASSERT_FALSE(dlg.captions.empty());
         if (c.stalled) {
-            EXPECT_TRUE(captions.showed(almost));  // all of it went out
-            EXPECT_FALSE(captions.showed(done));
+            EXPECT_TRUE(dlg.showed(almost));  // all of it went out
+            EXPECT_FALSE(dlg.showed(done));
         } else {
-            EXPECT_EQ(captions.seen.back(), done);
-            EXPECT_EQ(barPos, 60000 / 1024);
-            EXPECT_EQ(barMax, (60000 + 512) / 1024);
+            EXPECT_EQ(dlg.captions.back(), done);
+            EXPECT_EQ(dlg.barPos, 60000 / 1024);
+            EXPECT_EQ(dlg.barMax, (60000 + 512) / 1024);
             EXPECT_EQ(ReadFile(server.file("r.zip")), data);
         }
     }

@@ -85,6 +85,32 @@ const Dictionary kDictionaries[] = {
      12, "文件状态或文件名称重名！", "对不起,该状态名正在使用中,不能删除!", 5, "文件状态名过长，不能超过50个字符!", 50},
 };
 
+// Each dictionary's columns are widened to fill its grid; the number column
+// keeps its width.
+TEST_P(DictionariesTest, TheColumnsFillTheGrid) {
+    setSetting("ShowPaperSype", "1");
+    startAs(kBoss);
+    struct Shown {
+        int command;
+        const char* cls;
+        int numberWidth;
+    };
+    std::vector<Shown> dialogs = {{helmapp::ID_DRAWING_TYPE, "CDrawingTypeDlg", 50}};
+    for (const Dictionary& k : kDictionaries) dialogs.push_back({k.command, k.cls, -1});
+    for (const Shown& s : dialogs) {
+        SCOPED_TRACE(s.cls);
+        withDialog(s.command, s.cls, [&](ui::Dialog& d) {
+            auto& g = *d.Item<ui::GridCtrl>(CDictionaryDlg::IDC_GRID);
+            int total = 0;
+            for (int c = 0; c < g.GetColumnCount(); ++c) total += g.GetColumnWidth(c);
+            EXPECT_GE(total, g.GetClientRect().Width());
+            if (s.numberWidth > 0) {
+                EXPECT_EQ(g.GetColumnWidth(0), s.numberWidth);
+            }
+        });
+    }
+}
+
 TEST_P(DictionariesTest, AddEditDuplicateInUseAndDeleteOverEveryDictionary) {
     startAs(kBoss);
     for (const Dictionary& k : kDictionaries) {

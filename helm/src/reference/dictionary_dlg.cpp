@@ -68,6 +68,7 @@ bool CDictionaryDlg::OnInitDialog() {
             if (Grid().IsValid(info.row, info.column)) Grid().SetFocusCell(info.row, info.column);
         });
     Grid().AutoSizeRows();
+    Grid().ExpandColumnsToFit(false);
     return true;
 }
 

@@ -40,6 +40,7 @@ bool CDrawingTypeDlg::OnInitDialog() {
     Grid().SetListMode(true);
     Grid().SetSingleRowSelection(true);
     Grid().SetFixedColumnSelection(true);
+    Grid().ExpandColumnsToFit(false);
     return true;
 }
 

@@ -707,15 +707,19 @@ std::string HostName() {
     ::gethostname(host, sizeof host - 1);
     // Two workstations may carry one host name (one cloned from the other):
     // the machine's own id goes with it, so that a note of the one is never
-    // taken for the other's.
-    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        const auto text = win::ReadRegularFile(file, 256);
-        if (!text || text->size() < 32) continue;
-        const std::string id = text->substr(0, 32);
-        if (id.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
-        return std::string(host) + "#" + id.substr(0, 16);
-    }
-    return host;
+    // taken for the other's. The id stays for the machine's life: read once,
+    // not at every note an import renews or reads.
+    static const std::string idPart = [] {
+        for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            const auto text = win::ReadRegularFile(file, 256);
+            if (!text || text->size() < 32) continue;
+            const std::string id = text->substr(0, 32);
+            if (id.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+            return "#" + id.substr(0, 16);
+        }
+        return std::string();
+    }();
+    return host + idPart;
 }
 
 bool NoteBackupCopy(const std::string& folder, const std::string& part) {

@@ -10,6 +10,8 @@ namespace helmapp {
 namespace {
 
 constexpr int kRowHeight = 16;
+// Said for a name another type carries, whether this grid or the save finds it.
+constexpr const char* kTypeExists = "该类型已经存在！";
 
 ManageLayout layoutOf() {
     ManageLayout l;
@@ -99,7 +101,7 @@ bool CDrawingTypeDlg::OnCellEdited(int row, int, const std::string& text) {
     }
     // The record's own name is no duplicate, so a change of letter case alone is taken.
     if (IsDuplicate(name, index)) {
-        tell(*this, "该类型已经存在！");
+        tell(*this, kTypeExists);
         EnableDlgItem(IDC_SAVE, false);
         return true;
     }
@@ -125,7 +127,7 @@ void CDrawingTypeDlg::OnOK() {
     // The dialog stays open; what was written is read back either way, so a
     // name another workstation stored first shows as its row.
     if (stored == 1) tell(*this, "保存成功！");
-    else if (stored == helm::kFileStatesNameTaken) tell(*this, "该类型已经存在！");
+    else if (stored == helm::kFileStatesNameTaken) tell(*this, kTypeExists);
     else helm::TellWriteFailure(this, "保存失败！", "提示", ui::MB_OK | ui::MB_ICONQUESTION);
     Reload();
     EnableDlgItem(IDC_ADD, true);

@@ -443,8 +443,7 @@ void CProjectDlg::OnSave() {
             // starts from it.
             helm::TellRecordChanged(this, refusal.caption, [this] {
                 LoadProject();
-                CHelmView* form = theApp.m_pHelmView;
-                if (form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive()) form->ShowProject();
+                if (theApp.m_pHelmView) theApp.m_pHelmView->ShowStoredProject(m_projectId);
             }, helm::kProjectNotStored);
         } else if (!refusal.text.empty()) {
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);

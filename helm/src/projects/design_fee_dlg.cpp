@@ -161,6 +161,9 @@ bool CDesignFeeDlg::OnInitDialog() {
     // Reads that meet the catalog gone end the dialog before it shows.
     const uint64_t openMark = helm::FailureMark();
     Dialog::OnInitDialog();
+    // Before the totals and the list are read: a change in between refuses a
+    // write rather than pass unseen.
+    m_loaded = helm::PaymentsAsLoaded(m_projectId);
     for (int id : {IDC_NAME, IDC_NUMBER, IDC_BUILDER, IDC_TOTAL, IDC_RECEIVED, IDC_OUTSTANDING})
         EnableDlgItem(id, false);
     const int user = helm::g_sysSettings.m_nUserId;
@@ -177,17 +180,14 @@ bool CDesignFeeDlg::OnInitDialog() {
     m_list->InsertColumn(2, "收款人", ui::LVCFMT_LEFT, 100);
     m_list->InsertColumn(3, "收款日期", ui::LVCFMT_CENTER, 120);
     m_list->FitColumns();
-    if (!FillPayments()) return !helm::EndedByLostCatalog(*this, openMark);
-    if (helm::EndedByLostCatalog(*this, openMark)) return false;
-    return true;
+    FillPayments();
+    return !helm::EndedByLostCatalog(*this, openMark);
 }
 
-bool CDesignFeeDlg::FillPayments() {
-    // Before the list is read: a change in between refuses a write rather than pass unseen.
-    m_loaded = helm::PaymentsAsLoaded(m_projectId);
+void CDesignFeeDlg::FillPayments() {
     m_list->DeleteAllItems();
     std::vector<std::string> rows;
-    if (helm::getAccounts(m_projectId, rows) != 1) return false;
+    if (helm::getAccounts(m_projectId, rows) != 1) return;
     for (const std::string& r : rows) {
         std::vector<std::string> f(1);
         for (char c : r) {
@@ -202,7 +202,6 @@ bool CDesignFeeDlg::FillPayments() {
         m_list->SetItemText(at, 2, f[2]);
         m_list->SetItemText(at, 3, f[3]);
     }
-    return true;
 }
 
 bool CDesignFeeDlg::ReadTotals(bool withTexts) {
@@ -220,6 +219,7 @@ bool CDesignFeeDlg::ReadTotals(bool withTexts) {
 }
 
 void CDesignFeeDlg::ShowStored() {
+    m_loaded = helm::PaymentsAsLoaded(m_projectId);
     FillPayments();
     ReadTotals(false);
 }

@@ -53,8 +53,9 @@ protected:
 
 private:
     bool ReadTotals(bool withTexts);
-    // The stored payments in the list, and the record a save must find again.
-    bool FillPayments();
+    // The stored payments in the list.
+    void FillPayments();
+    // The payments and totals as stored, and the record a save must find again.
     void ShowStored();
     void ShowStoredAfter(const CPaymentDlg& dlg);
     void OnAdd();

@@ -40,16 +40,13 @@ namespace helmapp {
 namespace {
 
 // A box of a number that may be unset: unset shows an empty box, and an
-// empty box reads back unset instead of 0.
-bool emptyBox(ui::DataExchange& dx, int id) {
-    const std::string text = dx.dialog().GetDlgItemText(id);
-    return text.find_first_not_of(" \t") == std::string::npos;
-}
+// empty box (blanks only) reads back unset instead of 0.
+bool emptyBox(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 int boxValue(int v) { return v; }
 double boxValue(float v) { return helm::SizeAsShown(v); }
 template <class T>
 void optionalNumber(ui::DataExchange& dx, int id, std::optional<T>& value) {
-    if (dx.saving() ? emptyBox(dx, id) : !value) {
+    if (dx.saving() ? emptyBox(dx.dialog().GetDlgItemText(id)) : !value) {
         if (!dx.saving()) dx.dialog().SetDlgItemText(id, "");
         value.reset();
         return;
@@ -443,8 +440,7 @@ void CProjectDlg::OnSave() {
             // starts from it.
             helm::TellRecordChanged(this, refusal.caption, [this] {
                 LoadProject();
-                CHelmView* form = theApp.m_pHelmView;
-                if (form && theApp.m_nCurProjectId == m_projectId && !form->IsSaveButtonActive()) form->ShowProject();
+                if (theApp.m_pHelmView) theApp.m_pHelmView->ShowStoredProject(m_projectId);
             }, helm::kProjectNotStored);
         } else if (!refusal.text.empty()) {
             ui::MessageBox(this, refusal.text, refusal.caption, ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -566,7 +562,7 @@ void CProjectDlg::OnLeaveSize(int id) {
         return it == m_sizes.end() ? std::string("0") : it->second;
     };
     const std::string typed = GetDlgItemText(id);
-    const bool unset = typed.find_first_not_of(" \t") == std::string::npos;
+    const bool unset = emptyBox(typed);
     const std::optional<double> read = unset ? std::optional<double>(0) : sizeOf(typed, field->whole);
     if (!read) {
         // What the data exchange would refuse on saving, refused as it is left.

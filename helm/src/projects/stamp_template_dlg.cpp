@@ -287,16 +287,14 @@ bool CStampConfigDlg::OnInitDialog() {
 
 bool CStampConfigDlg::ShowStored() {
     m_loaded = helm::FrameParamsAsLoaded(m_nSid, m_nSfid);
-    std::array<std::optional<helm::FrameParams>, 5>& sizes = m_shown;
-    helm::ReadFrameParams(m_nSfid, sizes);
+    helm::ReadFrameParams(m_nSfid, m_shown);
     for (size_t r = 0; r < 5; ++r) {
         auto* combo = Item<ui::ComboBox>(kControls[r][6]);
-        m_stored[r] = sizes[r].has_value();
         // A value never set shows an empty box and no position.
         const helm::FrameParams none{};
-        const helm::FrameParams& p = sizes[r] ? *sizes[r] : none;
+        const helm::FrameParams& p = m_shown[r] ? *m_shown[r] : none;
         for (size_t c = 0; c < 6; ++c) SetDlgItemText(kControls[r][c], p[c] ? std::to_string(*p[c]) : std::string());
-        combo->SetCurSel(!sizes[r] ? 0 : !p[6] ? -1 : *p[6] >= 0 && *p[6] < 3 ? *p[6] : 0);
+        combo->SetCurSel(!m_shown[r] ? 0 : !p[6] ? -1 : *p[6] >= 0 && *p[6] < 3 ? *p[6] : 0);
     }
     if (!helm::ReadSystemTemplateName(m_nSid, m_strName)) return false;
     UpdateData(false);
@@ -314,7 +312,7 @@ void CStampConfigDlg::OnOK() {
     // Everything is checked before anything is stored.
     for (size_t r = 0; r < 5; ++r) {
         sizes[r].emplace();
-        bool entered = m_stored[r];
+        bool entered = m_shown[r].has_value();
         for (size_t c = 0; c < 7; ++c) {
             const int id = kControls[r][c];
             std::string text;

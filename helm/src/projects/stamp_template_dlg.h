@@ -68,9 +68,8 @@ public:
 protected:
     // The parameters and the name as the fields were filled from them.
     dbops::LoadedRecord m_loaded;
-    // The paper sizes that had stored parameters when the dialog opened.
-    std::array<bool, 5> m_stored{};
-    // The parameters the fields were filled with.
+    // The parameters the fields were filled with; a paper size without a
+    // stored row is empty.
     std::array<std::optional<helm::FrameParams>, 5> m_shown;
 
     void CreateControls() override;

@@ -76,9 +76,9 @@ public:
 
     // The same for the current project's record: false leaves the view as it was.
     bool ShowProject();
-    // After a write of the project elsewhere than in the form: shows it again
-    // as stored when it is the one shown and no unsaved change of the form's
-    // own would be lost.
+    // After a write of the project elsewhere than in the form, or a refresh:
+    // shows it again as stored when it is the one shown and no unsaved change
+    // of the form's own would be lost.
     void ShowStoredProject(int projectId);
     void LoadUserLists();
     void LoadMembers();

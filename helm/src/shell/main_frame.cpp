@@ -383,8 +383,7 @@ void CMainFrame::OnProjectRefresh() {
     if (theApp.m_pLeftView) theApp.m_pLeftView->FillProjectTree();
     // The form too shows its project as stored, unless it holds member
     // changes not yet saved.
-    CHelmView* form = theApp.m_pHelmView;
-    if (form && theApp.m_nCurProjectId != -1 && !form->IsSaveButtonActive()) form->ShowProject();
+    if (theApp.m_pHelmView) theApp.m_pHelmView->ShowStoredProject(theApp.m_nCurProjectId);
 }
 void CMainFrame::OnPrintProjectInfo() {
     if (theApp.m_pLeftView) theApp.m_pLeftView->OnPrintProjectInfo();

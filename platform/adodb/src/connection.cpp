@@ -117,7 +117,7 @@ void Connection::DropReadOnlySession() {
 }
 
 void Connection::ReleaseReadOnlySession() {
-    if (!walk_) DropReadOnlySession();
+    if (!walk_ && driver_ && driver_->holdsCatalogReadOnly()) DropReadOnlySession();
 }
 
 void Connection::StatementFailed(const ComError& e, const Driver* d, bool inTransaction) {

@@ -139,6 +139,10 @@ public:
     // opened (it stays so for this session after the catalog is mended) or
     // its server runs read-only. Asked without a round trip.
     virtual bool readOnly() const { return false; }
+    // While it is open, the catalog stays read-only for every later session
+    // of the process too, as this one found it (the embedded engine's shared
+    // index): it is let go after each statement, not kept idle.
+    virtual bool holdsCatalogReadOnly() const { return false; }
 };
 
 // Each throws ComError: ConnectFailure (unreachable, catalog missing), LoginFailure.

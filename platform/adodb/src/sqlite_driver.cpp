@@ -444,6 +444,8 @@ public:
     // The file's read-only state as the session found it at its first read:
     // kept by the engine for the session's life.
     bool readOnly() const override { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+    // The shared index it opened read-only serves every session of the process.
+    bool holdsCatalogReadOnly() const override { return readOnly(); }
 
     void reset() override {
         if (inTransaction()) run("ROLLBACK");

@@ -38,7 +38,7 @@ WindowInput::WindowInput(DraftWindow& win, Editor& ed, JigOverlay& jig) : win_(w
     QObject::connect(win.view(), &DrawingView::boxDragged, [this](double x1, double y1, double x2, double y2,
                                                                   bool shift) {
         if (tracking_) return;
-        jig_.setRubberBand(bandBase_, bandRectangle_, bandSelecting_);
+        jig_.setRubberBand(band_.base, band_.rectangle, band_.selecting);
         if (selecting_) push(InputItem::box({x1, y1, 0}, {x2, y2, 0}, shift));
     });
     // The right button ends a module's tracking where it was pressed, as the
@@ -73,17 +73,11 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         win_.regen();
     }
     syncScreen(ed_, *win_.view());
-    const std::optional<Point3d> outerBase = bandBase_;
-    const bool outerRectangle = bandRectangle_, outerBandSelecting = bandSelecting_;
-    if (request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner)) {
-        bandBase_ = request.base;
-        bandRectangle_ = request.kind == PromptKind::Corner;
-        bandSelecting_ = request.selecting;
-    } else {
-        bandBase_.reset();
-        bandRectangle_ = bandSelecting_ = false;
-    }
-    if (bandBase_) jig_.setRubberBand(bandBase_, bandRectangle_, bandSelecting_);
+    const Band outerBand = band_;
+    band_ = request.base && (request.kind == PromptKind::Point || request.kind == PromptKind::Corner)
+                ? Band{request.base, request.kind == PromptKind::Corner, request.selecting}
+                : Band{};
+    if (band_.base) jig_.setRubberBand(band_.base, band_.rectangle, band_.selecting);
     while (items_.empty() && !closed_) {
         QEventLoop loop;
         loop_ = &loop;
@@ -91,9 +85,7 @@ std::optional<InputItem> WindowInput::next(const PromptRequest& request) {
         loop_ = nullptr;
     }
     jig_.setRubberBand(std::nullopt, false);
-    bandBase_ = outerBase;
-    bandRectangle_ = outerRectangle;
-    bandSelecting_ = outerBandSelecting;
+    band_ = outerBand;
     // Answered: the line shows no question that waits no more (a dialog back
     // from a pick, a command gone on), only the one still waiting outside.
     if (!tracking_) win_.setPrompt(outerLoop ? outerPrompt : std::string());

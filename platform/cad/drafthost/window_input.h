@@ -50,8 +50,10 @@ private:
     bool picking_ = false;
     bool selecting_ = false;  // a selection prompt waits: a dragged box answers it
     // The band the waiting prompt shows, back once a dragged box is released.
-    std::optional<Point3d> bandBase_;
-    bool bandRectangle_ = false, bandSelecting_ = false;
+    struct Band {
+        std::optional<Point3d> base;
+        bool rectangle = false, selecting = false;
+    } band_;
 };
 
 }  // namespace cad

@@ -144,11 +144,13 @@ private:
     // write runs on one of now, which sees whether the catalog takes writes.
     void DropReadOnlySession();
     // After a statement, and when a walk ends: a session that takes no writes
-    // is not kept open idle either. While the embedded engine has one open,
-    // it holds the catalog's shared index as that session opened it, read-only,
-    // for every later session of the process, so none of them could write
-    // once the catalog takes writes again. The next statement takes a session
-    // of its time.
+    // and holds the catalog so is not kept open idle either. While the
+    // embedded engine has one open, it holds the catalog's shared index as
+    // that session opened it, read-only, for every later session of the
+    // process, so none of them could write once the catalog takes writes
+    // again. The next statement takes a session of its time. A server's
+    // session holds nothing for others and stays: reopening it for every
+    // statement would cost a login each.
     void ReleaseReadOnlySession();
     void ApplyTimeout(Driver& d);
     void SavepointStatement(const char* verb, const std::string& name, const std::string& tail);

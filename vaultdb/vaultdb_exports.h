@@ -1084,8 +1084,9 @@ VAULTDB_DECLARE(int, heldFrameVersion, (int fid))
 // Before an overwrite of drawing fid whose drawing came from version
 // cameFrom (-1: the drawing names none): 0 it is the newest and may be
 // rewritten; 1 a newer version is stored, text the refusal naming who stored
-// it and when; 2 (cameFrom -1) text the question whether to overwrite the
-// newest, newest its number; -1 when it cannot be read. The overwrite of
+// it and when; 2 (cameFrom -1, or a version no longer stored) text the
+// question whether to overwrite the newest, newest its number; -1 when it
+// cannot be read. The overwrite of
 // upDateDrfileAndDrattAndDrhis refuses under the drawing's lock what this
 // refuses.
 VAULTDB_DECLARE(int, checkOverwriteVersion, (long fid, int cameFrom, int& newest, std::string& text))

@@ -203,21 +203,22 @@ std::vector<std::string> FreezeStatements(adodb::Connection& c) {
     // out yet. A new row holds nothing of a moved-out project yet.
     const std::string projectOut = "zo.md_status = 1";
     if (sqlite) {
-        sqliteTriggers(out, "projects", replacesFrozen(c, "projects", projectOut, "NEW"), "OLD.md_status = 1 OR " +
-                       replacesFrozen(c, "projects", projectOut, "NEW"), "OLD.md_status = 1");
+        const std::string replaces = replacesFrozen(c, "projects", projectOut, "NEW");
+        sqliteTriggers(out, "projects", replaces, "OLD.md_status = 1 OR " + replaces, "OLD.md_status = 1");
     } else {
         postgresTrigger(out, "projects", "OLD.md_status = 1", "FALSE",
                         "EXISTS (SELECT 1 FROM projects zo WHERE " + projectOut + ")");
     }
     for (const ProjectTable& t : ProjectTables()) {
         const std::string oldRow = OwnedBy(t, "OLD", kMovedOut), newRow = OwnedBy(t, "NEW", kMovedOut);
-        const std::string anyRow = "EXISTS (SELECT 1 FROM " + t.table + " zo WHERE " + OwnedBy(t, "zo", kMovedOut) + ")";
+        const std::string frozenOfZo = OwnedBy(t, "zo", kMovedOut);
         if (sqlite) {
-            const std::string replaces = replacesFrozen(c, t.table, OwnedBy(t, "zo", kMovedOut), "NEW");
+            const std::string replaces = replacesFrozen(c, t.table, frozenOfZo, "NEW");
             sqliteTriggers(out, t.table, newRow + " OR " + replaces, oldRow + " OR " + newRow + " OR " + replaces,
                            oldRow);
         } else {
-            postgresTrigger(out, t.table, oldRow, newRow, anyRow);
+            postgresTrigger(out, t.table, oldRow, newRow,
+                            "EXISTS (SELECT 1 FROM " + t.table + " zo WHERE " + frozenOfZo + ")");
         }
     }
     return out;

@@ -1,6 +1,5 @@
 #include "dbops/rights/drawing_rights.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -330,15 +329,14 @@ bool DrawingRightUsers(Conn& conn, int projectId, int leaveOut, std::vector<unsi
                                     {projectId, leaveOut}, 1);
     const auto managers = stmt::Rows(conn, "SELECT userid FROM users WHERE priority = 1 ORDER BY userid", {}, 1);
     if (!members || !managers) return false;
-    std::vector<unsigned> seen;
+    // The members' query leaves the managers out: no user comes twice.
     for (const auto& r : *members) {
-        seen.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
-        users.push_back(seen.back());
+        users.push_back(static_cast<unsigned>(stmt::IntOf(r[0])));
         flags.push_back(0);
     }
     for (const auto& r : *managers) {
         const int id = stmt::IntOf(r[0]);
-        if (id == leaveOut || std::find(seen.begin(), seen.end(), static_cast<unsigned>(id)) != seen.end()) continue;
+        if (id == leaveOut) continue;
         users.push_back(static_cast<unsigned>(id));
         flags.push_back(1);
     }

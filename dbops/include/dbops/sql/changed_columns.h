@@ -21,7 +21,6 @@ public:
     }
     void Add(const char* column, adodb::Variant value);
     bool Changed(const char* column) const;
-    bool empty() const { return columns_.empty(); }
     // "UPDATE table SET <the changed columns> WHERE where" with the values and
     // then whereParams bound; nothing changed runs nothing. false when the
     // statement fails or a name is not a plain identifier.

@@ -150,7 +150,7 @@ protected:
     // drawings named their version.
     void keepOlder(Copy copy, int fid, int version, const std::string& path) {
         if (copy == Copy::Fetched) {
-            const auto stored = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
+            const auto stored = versionFile(fid, version);
             ASSERT_TRUE(stored);
             zt::WriteFile(path, *stored);
         } else {
@@ -167,7 +167,7 @@ protected:
     // newer version and when (asked about, for a drawing naming no version,
     // and declined), nothing stored, the newest version's drawing kept.
     void expectRefused(bool stampModule, Copy copy, const std::string& older, int fid, int newest) {
-        const auto kept = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newest});
+        const auto kept = versionFile(fid, newest);
         ASSERT_TRUE(kept);
         const std::vector<std::string> said =
             checkInAt(stampModule, older, stampModule ? sigil::IDC_CI_OVERWRITE : kTesselOverwrite);
@@ -177,7 +177,7 @@ protected:
             << ::testing::PrintToString(said);
         EXPECT_FALSE(storedOne(said)) << ::testing::PrintToString(said);
         EXPECT_EQ(versionsOf(std::to_string(fid)).size(), static_cast<size_t>(newest + 1));
-        EXPECT_EQ(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newest}), kept)
+        EXPECT_EQ(versionFile(fid, newest), kept)
             << "the newer version's drawing is kept";
     }
 
@@ -204,11 +204,11 @@ protected:
         }
         for (const bool stampModule : {true, false}) {
             SCOPED_TRACE(stampModule ? "the stamp module rewrites" : "Tessel rewrites");
-            const auto newest = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {fid});
+            const auto newest = versionFile(fid, 2);
             const auto said = checkInAt(stampModule, drawing, stampModule ? sigil::IDC_CI_OVERWRITE : kTesselOverwrite);
             EXPECT_TRUE(storedOne(said)) << ::testing::PrintToString(said);
             EXPECT_EQ(versionsOf(fids[0]), (std::vector<std::string>{"0", "1", "2"}));
-            EXPECT_NE(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {fid}), newest)
+            EXPECT_NE(versionFile(fid, 2), newest)
                 << "the newest version rewritten";
         }
     }
@@ -232,6 +232,11 @@ protected:
 
     std::vector<std::string> versionsOf(const std::string& fid) {
         return column("SELECT version FROM drfilehistory WHERE fid = ? ORDER BY version", {std::stoi(fid)});
+    }
+
+    // The drawing stored as that version of drawing fid.
+    static std::optional<std::string> versionFile(int fid, int version) {
+        return OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, version});
     }
 
     // The source drawing a stored file names, -1 without the record.
@@ -271,10 +276,7 @@ protected:
         // What Tessel stored and saved names the source drawing.
         EXPECT_EQ(framekit::ReadMotherId(*cad::readDxfFile(drawing)), source);
         for (const std::string& fid : fids)
-            EXPECT_EQ(motherOf(OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 0",
-                                       {std::stoi(fid)})),
-                      source)
-                << fid;
+            EXPECT_EQ(motherOf(versionFile(std::stoi(fid), 0)), source) << fid;
         EXPECT_EQ(motherOf(OneBlob("SELECT srcfblob FROM drsrcfiles WHERE id = ?", {source})), source);
         if (withoutSourceRecord) forgetSource();
         if (HasFatalFailure()) return;
@@ -463,8 +465,8 @@ TEST_P(DrawingHistoryInBothHosts, TwoHostsNewVersionsOfOneDrawingAtOnceAreBothKe
         SCOPED_TRACE(fid);
         EXPECT_EQ(versionsOf(fid), (std::vector<std::string>{"0", "1", "2"}));
         // The stamp module's version holds the file it cut for it; Tessel's follows with its own.
-        const auto theirs = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 1", {std::stoi(fid)});
-        const auto ours = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = 2", {std::stoi(fid)});
+        const auto theirs = versionFile(std::stoi(fid), 1);
+        const auto ours = versionFile(std::stoi(fid), 2);
         ASSERT_TRUE(theirs && ours);
         EXPECT_EQ(*theirs, zt::ReadFile(sigil::FrameFilePath(std::stoi(fid), 1)));
         EXPECT_NE(*ours, *theirs);
@@ -512,7 +514,7 @@ TEST_P(DrawingHistoryInBothHosts, AVersionStoredWhileAnOverwriteIsPreparedIsKept
         EXPECT_TRUE(says(said, "该图档已有更新的版本：第 " + std::to_string(newer) + " 版（李四 于 "))
             << ::testing::PrintToString(said);
         EXPECT_FALSE(storedOne(said)) << ::testing::PrintToString(said);
-        const auto kept = OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, newer});
+        const auto kept = versionFile(fid, newer);
         ASSERT_TRUE(kept);
         // The stamp module's version holds the file it cut for it.
         if (!stampModuleOverwrites) {
@@ -581,8 +583,7 @@ TEST_P(DrawingHistoryInBothHosts, WorkstationsOfBothHostsAtOnceEachStoreAVersion
     ASSERT_EQ(versions.size(), stored.size() + 1);
     std::vector<int> marked;
     for (size_t v = 1; v < versions.size(); ++v) {
-        const auto blob =
-            OneBlob("SELECT fblob FROM drfilehistory WHERE fid = ? AND version = ?", {fid, std::stoi(versions[v])});
+        const auto blob = versionFile(fid, std::stoi(versions[v]));
         ASSERT_TRUE(blob) << versions[v];
         std::vector<int> in;
         for (int k = 0; k < kWorkstations; ++k)

@@ -108,28 +108,6 @@ void TesselTest::setMovedOut(int projectId, int status) {
     c->Close();
 }
 
-OtherWorkstationLock::OtherWorkstationLock(zt::EngineKind kind) : kind_(kind), other_(adodb::Connection::Create()) {
-    adodb::SetLockWaitMs(200);
-    adodb::DrainPool();  // the server's sessions take the wait when they are opened
-}
-
-OtherWorkstationLock::~OtherWorkstationLock() {
-    if (other_->State() == adodb::adStateOpen) {
-        other_->RollbackTrans();
-        other_->Close();
-    }
-    adodb::SetLockWaitMs(10000);
-    adodb::DrainPool();
-}
-
-void OtherWorkstationLock::take(const std::string& table) {
-    std::string cs;
-    ASSERT_EQ(dataaccess::BuildConnectString(cs), 1);
-    other_->Open(cs + ";Workstation ID=other");
-    other_->BeginTrans();
-    if (kind_ == zt::EngineKind::Postgres) other_->Execute("LOCK TABLE " + table + " IN EXCLUSIVE MODE");
-}
-
 void TesselTest::killedAt(const std::function<void()>& arm, const std::function<void()>& work) {
     adodb::DrainPool();
     const pid_t child = fork();

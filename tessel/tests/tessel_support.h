@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "adodb/adodb.h"
 #include "cad/editor.h"
 #include "host.h"
 #include "testing/engine_test.h"
 #include "testing/fixtures.h"
+#include "testing/held_catalog.h"
 #include "ui/test_driver.h"
 #include "ui/tree_ctrl.h"
 
@@ -22,21 +22,13 @@ std::string TreeText(const ui::TreeCtrl& tree, ui::HTREEITEM item);
 
 enum class Beside { Vaultdb, Nothing, NoIsDatabaseConnect, NoSendZmsg };
 
-// Another workstation's transaction holding the write lock on a table (on
-// the embedded engine its transaction holds the one lock from its start):
-// taken by take(), given back when the object goes. Meanwhile the writers of
+// Another workstation's transaction holding the write lock on a table,
+// taken by take() part of the way along a road; meanwhile the writers of
 // this process wait for a lock only briefly.
-class OtherWorkstationLock {
+class OtherWorkstationLock : public zt::HeldCatalog {
 public:
-    explicit OtherWorkstationLock(zt::EngineKind kind);
-    ~OtherWorkstationLock();
-    OtherWorkstationLock(const OtherWorkstationLock&) = delete;
-    OtherWorkstationLock& operator=(const OtherWorkstationLock&) = delete;
-    void take(const std::string& table);
-
-private:
-    zt::EngineKind kind_;
-    adodb::ConnectionPtr other_;
+    using HeldCatalog::HeldCatalog;
+    void take(const std::string& table) { ASSERT_TRUE(HeldCatalog::take(table)); }
 };
 
 class TesselTest : public zt::SystemCatalogTest {

@@ -328,15 +328,15 @@ protected:
     // Helmdesk logged in as admin, the title block drawn with its rectangle
     // and the countersign block, the host started.
     void drawnTitleBlockInHost() {
-    driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
-        d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
-        d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
-        d.PressButton(ui::IDOK);
-    });
-    ASSERT_TRUE(start());
-    ASSERT_NO_FATAL_FAILURE(draw("titleblock.scr"));
-    ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
-    ASSERT_NO_FATAL_FAILURE(startHost());
+        driver_->QueueDialog("CLoginDlg", [](ui::Dialog& d) {
+            d.SetDlgItemText(helmapp::IDC_LOGIN_NAME, "admin");
+            d.SetDlgItemText(helmapp::IDC_LOGIN_PASSWORD, zt::kTestAdminPassword);
+            d.PressButton(ui::IDOK);
+        });
+        ASSERT_TRUE(start());
+        ASSERT_NO_FATAL_FAILURE(draw("titleblock.scr"));
+        ASSERT_NO_FATAL_FAILURE(draw("seal.scr"));
+        ASSERT_NO_FATAL_FAILURE(startHost());
     }
 
     zt::TempDir dir{"zunro-road"};

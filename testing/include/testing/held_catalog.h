@@ -14,23 +14,30 @@ namespace zt {
 
 class HeldCatalog {
 public:
-    // tables: as LOCK TABLE names them ("drfiles, drfilehistory").
-    HeldCatalog(EngineKind engine, const std::string& tables) {
+    // This process's wait made short now; the catalog held later, by take(),
+    // for a road that meets the other workstation only part of the way.
+    explicit HeldCatalog(EngineKind engine) : engine_(engine) {
         adodb::SetLockWaitMs(200);
         adodb::DrainPool();  // the server's sessions take the wait when they are opened
-        std::string cs;
-        if (dataaccess::BuildConnectString(cs) != 1) return;
-        other_->Open(cs + ";Workstation ID=other");
-        // On the embedded catalog the transaction holds its one write lock from its start.
-        other_->BeginTrans();
-        if (engine == EngineKind::Postgres) other_->Execute("LOCK TABLE " + tables + " IN EXCLUSIVE MODE");
-        held_ = true;
     }
+    // tables: as LOCK TABLE names them ("drfiles, drfilehistory").
+    HeldCatalog(EngineKind engine, const std::string& tables) : HeldCatalog(engine) { take(tables); }
     ~HeldCatalog() { release(); }
     HeldCatalog(const HeldCatalog&) = delete;
     HeldCatalog& operator=(const HeldCatalog&) = delete;
 
     bool held() const { return held_; }
+    // The other workstation opens its session and takes the write lock on tables; held().
+    bool take(const std::string& tables) {
+        std::string cs;
+        if (held_ || dataaccess::BuildConnectString(cs) != 1) return held_;
+        other_->Open(cs + ";Workstation ID=other");
+        // On the embedded catalog the transaction holds its one write lock from its start.
+        other_->BeginTrans();
+        if (engine_ == EngineKind::Postgres) other_->Execute("LOCK TABLE " + tables + " IN EXCLUSIVE MODE");
+        held_ = true;
+        return held_;
+    }
     // The other workstation lets go: nothing of its session stays.
     void release() {
         if (held_) {
@@ -45,6 +52,7 @@ public:
     }
 
 private:
+    EngineKind engine_;
     adodb::ConnectionPtr other_ = adodb::Connection::Create();
     bool held_ = false;
     bool released_ = false;

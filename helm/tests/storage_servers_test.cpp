@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "admin/storage_servers.h"
+#include "dbops/projects/creation.h"
+#include "dbops/servers/storage_servers.h"
+#include "dbops/sql/statements.h"
 #include "dataaccess/profile.h"
 #include "helm_support.h"
 #include "win/profile.h"
@@ -210,6 +213,72 @@ TEST_P(StorageServersTest, ListChangesHoldToTheRowAsShownAndToOneRowPerAddress) 
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(column("SELECT db_sn FROM projects ORDER BY id"), c.dbSn);
     }
+}
+
+// Another workstation's new project under server 3, stored and not yet
+// committed (as the project's own save holds the server list), meets a change
+// or a deletion of the server here: that waits for the project and is refused
+// busy; once the project is committed it is seen. Likewise a project added
+// here while another workstation's address change is open waits for it and
+// then names the new address.
+TEST_P(StorageServersTest, AServerChangeAndAProjectUnderItAreServedInTurn) {
+    using dbops::ShownServer;
+    const ShownServer shown3{"10.0.0.3", "存储甲", "旧"};
+    struct Pending {
+        dbops::Conn conn = dbops::Conn::PerCall();
+        dbops::stmt::Transaction tr{conn};
+        bool held(const std::string& write) {
+            return tr.begun() && dbops::HoldServerList(conn) && dbops::stmt::Run(conn, write, {});
+        }
+    };
+    const char* kOtherProject = "INSERT INTO projects (id, name, db_status, db_sn) VALUES (9, 'other', 1, '10.0.0.3')";
+    struct Case {
+        const char* what;
+        std::function<int()> change;
+        int busy;     // the answer while the project is open
+        int settled;  // once it is committed
+        Texts dbSn;   // of project 9 afterwards
+    } cases[] = {
+        {"deletion", [&] { return deletedbconfigTable(3, &shown3); }, 0, dbops::kServerInUse, {"10.0.0.3"}},
+        {"new address",
+         [&] { return updatedbconfigTable(false, 3, "10.0.0.9", "存储甲", "旧", nullptr, &shown3); }, 0, 1,
+         {"10.0.0.9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seedStorageServers();
+        {
+            ht::ShortLockWait shortWait;
+            Pending other;
+            ASSERT_TRUE(other.held(kOtherProject));
+            EXPECT_EQ(c.change(), c.busy);
+            EXPECT_EQ(column("SELECT serverip FROM dbconfig WHERE id = 3"), Texts{"10.0.0.3"});
+            ASSERT_TRUE(other.tr.commit());
+        }
+        EXPECT_EQ(c.change(), c.settled);
+        EXPECT_EQ(column("SELECT db_sn FROM projects WHERE id = 9"), c.dbSn);
+    }
+
+    seedStorageServers();
+    dbops::NewProject p;
+    p.name = "here";
+    p.prjNumber = "N-1";
+    p.year = 2004;
+    p.month = 3;
+    p.day = 5;
+    p.storageServer = 3;
+    {
+        ht::ShortLockWait shortWait;
+        Pending other;
+        ASSERT_TRUE(other.held("UPDATE dbconfig SET serverip = '10.0.0.9' WHERE id = 3"));
+        dbops::Conn c = dbops::Conn::PerCall();
+        EXPECT_LT(dbops::addNewPrj(c, p), 0);
+        EXPECT_EQ(count("projects", "name = 'here'"), 0);
+        ASSERT_TRUE(other.tr.commit());
+    }
+    dbops::Conn c = dbops::Conn::PerCall();
+    EXPECT_GT(dbops::addNewPrj(c, p), 0);
+    EXPECT_EQ(column("SELECT db_sn FROM projects WHERE name = 'here'"), Texts{"10.0.0.9"});
 }
 
 TEST_P(StorageServersTest, DistributedCatalogCheck) {

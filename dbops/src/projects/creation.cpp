@@ -79,13 +79,6 @@ int addNewPrj(Conn& c, const NewProject& p) {
     // The embedded engine would keep a fee its column cannot hold; refused on both.
     for (const std::optional<long long>& fen : {p.chargeFen, p.noChargeFen})
         if (fen && (*fen > kMaxMoneyFen || *fen < -kMaxMoneyFen)) return -1;
-    int dbStatus = 0;
-    std::string dbSn;
-    if (p.storageServer != -1) {
-        const int listed = ReadServerAddress(c, p.storageServer, dbSn);
-        if (listed < 0) return -1;
-        dbStatus = listed;
-    }
     // The date goes in as a date; an impossible one makes the insert fail.
     char dateText[48];
     std::snprintf(dateText, sizeof dateText, "%d-%d-%d", p.year, p.month, p.day);
@@ -95,6 +88,16 @@ int addNewPrj(Conn& c, const NewProject& p) {
 
     stmt::Transaction t(c);
     if (!t.begun()) return -1;
+    // The server's address as it stands while the project is stored: a
+    // change of it, or its deletion, waits for this project or comes first.
+    int dbStatus = 0;
+    std::string dbSn;
+    if (p.storageServer != -1) {
+        if (!HoldServerList(c)) return -1;
+        const int listed = ReadServerAddress(c, p.storageServer, dbSn);
+        if (listed < 0) return -1;
+        dbStatus = listed;
+    }
     const int id = AllocateId(c, "projects", "id");
     if (id < 1 || beginTime.vt() == adodb::VT_EMPTY) return -1;  // rolled back
 

@@ -57,6 +57,8 @@ int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm) {
     return 1;
 }
 
+bool HoldServerList(Conn& c) { return LockListForWriters(c, "dbconfig.serverip"); }
+
 int ReadServerAddress(Conn& c, int id, std::string& address) {
     adodb::Variant value;
     const int found = stmt::FirstValue(c, "SELECT serverip FROM dbconfig WHERE id = ?", {id}, value);
@@ -88,7 +90,7 @@ int asShown(Conn& c, int id, const ShownServer& shown) {
 // does, 0 on failure. Every writer of an address takes the list's lock first,
 // so two workstations storing one address meet here one after the other.
 int addressFree(Conn& c, const std::string& address, int exceptId) {
-    if (!LockListForWriters(c, "dbconfig.serverip")) return 0;
+    if (!HoldServerList(c)) return 0;
     auto rows = stmt::Rows(c, "SELECT id, serverip FROM dbconfig", {}, 2);
     if (!rows) return 0;
     for (const auto& r : *rows)
@@ -120,6 +122,9 @@ int updatedbconfigTable(Conn& c, bool isNew, int id, const std::string& address,
         if (storedId) *storedId = id;
         return 1;
     }
+    // Held before the projects naming the address are moved: a project
+    // being added under the server meanwhile is moved with them.
+    if (!HoldServerList(c)) return 0;
     if (shown)
         if (const int held = asShown(c, id, *shown); held != 1) return held;
     std::string oldAddress;
@@ -141,6 +146,8 @@ int deletedbconfigTable(Conn& c, int id, const ShownServer* shown) {
     stmt::Transaction t(c);
     if (!t.begun()) return 0;
     if (shown) {
+        // A project being added under the server meanwhile is seen.
+        if (!HoldServerList(c)) return 0;
         if (const int held = asShown(c, id, *shown); held != 1) return held;
         if (const int used = namedByProjects(c, shown->address); used != 0) return used > 0 ? kServerInUse : 0;
     }

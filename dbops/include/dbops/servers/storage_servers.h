@@ -25,6 +25,12 @@ int getDbconfig(Conn& c, std::vector<std::string>& rows, bool longForm);
 // without the row, -1 on failure.
 int ReadServerAddress(Conn& c, int id, std::string& address);
 
+// Inside the transaction open on c, until it ends: the server list held
+// against the other writers of its addresses and the projects that take a
+// server, so that a server's change or deletion and a project naming it are
+// served one after the other. False when the hold cannot be had.
+bool HoldServerList(Conn& c);
+
 // A server row as the list showed it (getDbconfig's trimmed fields).
 struct ShownServer {
     std::string address, name, remark;

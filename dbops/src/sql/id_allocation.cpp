@@ -110,7 +110,7 @@ bool LockListForWriters(Conn& conn, const std::string& name) {
 std::optional<std::vector<std::vector<std::string>>> RowsForWriting(Conn& conn, const std::string& table,
                                                                     const std::string& query,
                                                                     const adodb::Params& params, int columns) {
-    if (!LockForAllocation(conn, table)) return std::nullopt;
+    if (conn.inTransaction() && !LockForAllocation(conn, table)) return std::nullopt;
     return stmt::TextRows(conn, query, params, columns);
 }
 

@@ -50,7 +50,7 @@ int nameTaken(Conn& c, const CategoryTables& t, int category, const std::string&
         category < 0 ? "SELECT id FROM " + table + " WHERE " + t.categoryName + " = ? AND id <> ?"
                      : "SELECT id FROM " + table + " WHERE " + t.itemName + " = ? AND " + t.itemCategory + " = ? AND id <> ?";
     const adodb::Params params = category < 0 ? adodb::Params{name, exceptId} : adodb::Params{name, category, exceptId};
-    return c.inTransaction() ? dbops::NameTakenForWriting(c, table, sql, params) : stmt::AnyRow(c, sql, params);
+    return dbops::NameTakenForWriting(c, table, sql, params);
 }
 
 // Runs each statement once per id inside one transaction, with lockTable's

@@ -62,7 +62,7 @@ int textsTaken(Conn& c, const DictionaryTable& t, const std::string& name, const
         adodb::Params params{text, exceptId};
         const std::string sql = "SELECT " + col(t.idColumn) + " FROM " + t.table + " WHERE " + column +
                                 " = ? AND " + t.idColumn + " <> ?" + flagTerm(t, params);
-        return c.inTransaction() ? dbops::NameTakenForWriting(c, t.table, sql, params) : stmt::AnyRow(c, sql, params);
+        return dbops::NameTakenForWriting(c, t.table, sql, params);
     };
     const int byName = found(t.nameColumn, name);
     const int byAlias = t.aliasColumn ? found(t.aliasColumn, alias) : 0;

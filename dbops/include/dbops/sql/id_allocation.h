@@ -30,8 +30,9 @@ bool LockListForWriters(Conn& conn, const std::string& name);
 // held until the transaction ends: for a writer that stores a name its table
 // keeps unique by this check rather than by a key, so that two workstations
 // storing one name at one moment are served one after the other and the
-// second finds the first's row. nullopt without an open transaction, when the
-// lock cannot be had or the query fails.
+// second finds the first's row. Outside a transaction, with nothing to hold
+// the lock to, a plain read (a check before the writing starts). nullopt when
+// the lock cannot be had or the query fails.
 std::optional<std::vector<std::vector<std::string>>> RowsForWriting(Conn& conn, const std::string& table,
                                                                     const std::string& query,
                                                                     const adodb::Params& params, int columns);

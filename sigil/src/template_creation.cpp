@@ -11,6 +11,7 @@
 #include "cad/entities.h"
 #include "dbops/drawings/rows.h"
 #include "dbops/sql/conn.h"
+#include "dbops/sql/id_allocation.h"
 #include "dbops/sql/statements.h"
 #include "drawing_ops.h"
 #include "drawing_store.h"
@@ -262,6 +263,11 @@ int InsertStampTemplate(StampTemplateEntry& entry, TemplateDrawings& drawings, c
     if (!c.ok()) return -1;
     dbops::stmt::Transaction tx(c);
     if (!tx.begun()) return -1;
+    // The name was free when the dialog took it; under the templates' writer
+    // lock a template stored or renamed to it since is seen.
+    const int taken =
+        dbops::NameTakenForWriting(c, "stemplates", "SELECT sid FROM stemplates WHERE sname = ?", {entry.label});
+    if (taken != 0) return taken > 0 ? kTemplateNameTaken : -1;
     const int sid = GetTableNewId(c, "SID", "STemplates");
     int nextAttr = GetTableNewId(c, "ID", "Attributes");
     if (sid < 1 || nextAttr < 1) return -1;

@@ -101,7 +101,10 @@ bool AppendGrabTextCopies(TemplateDrawings& drawings);
 // Stores the template in one transaction: the STemplates row, new attributes
 // with their DrAttributes columns, the STAttribute rows with their whole grab
 // lists, five stConfig rows and the STFiles row with the twenty files written
-// from the drawings. The new id, or -1 with nothing stored.
+// from the drawings. The new id, or -1 with nothing stored;
+// kTemplateNameTaken, nothing stored, when another template took the name
+// since the user chose it.
+inline constexpr int kTemplateNameTaken = -2;
 int InsertStampTemplate(StampTemplateEntry& entry, TemplateDrawings& drawings, const TemplateParams& params,
                         const TemplateScale& scale);
 

@@ -559,7 +559,10 @@ bool defineTemplate(ui::Wnd* owner, TemplateDrawings& d, StampTemplateEntry& ent
         ShowResMessage(owner, kMsgInternalError, kCaptionError);
         return false;
     }
-    if (InsertStampTemplate(entry, d, params, scale) <= 0) return false;
+    if (const int stored = InsertStampTemplate(entry, d, params, scale); stored <= 0) {
+        if (stored == kTemplateNameTaken) ShowResTextMessage(owner, kMsgNameExists, entry.label);
+        return false;
+    }
     // After the template's own rows, so that an attribute the template brings
     // can be the one marked.
     if (CurrentBuild().release2004Extras) {

@@ -436,6 +436,18 @@ TEST_P(TemplateStoreTest, AFailureLeavesNothingBehind) {
     }
 }
 
+// The name the dialog found free is taken by the time the template is
+// stored (another workstation's template, or a rename in Helmdesk): nothing
+// is stored, and the caller is told why.
+TEST_P(TemplateStoreTest, ANameAnotherTemplateTookMeanwhileStoresNothing) {
+    sql("INSERT INTO stemplates (sid, sname, description, tag, sfid, pid) VALUES (90, '新图签', ' ', 0, 0, 0)");
+    EXPECT_EQ(sigil::InsertStampTemplate(entry, drawings, params, {1, 100}), sigil::kTemplateNameTaken);
+    EXPECT_EQ(column("SELECT sid FROM stemplates"), std::vector<std::string>{"90"});
+    EXPECT_EQ(count("attributes"), attributes);
+    EXPECT_EQ(count("stconfig"), 0);
+    EXPECT_EQ(count("stfiles"), 0);
+}
+
 ZT_INSTANTIATE_ENGINES(TemplateStoreTest);
 
 

@@ -36,9 +36,7 @@ adodb::Variant orNull(const std::optional<T>& v, F&& asStored) {
     return v ? adodb::Variant(asStored(*v)) : adodb::Variant();
 }
 
-adodb::Variant orNull(const std::optional<int>& v) {
-    return orNull(v, [](int n) { return n; });
-}
+adodb::Variant orNull(const std::optional<int>& v) { return stmt::OrNull(v); }
 
 adodb::Variant orNull(const std::optional<float>& v) {
     return orNull(v, sixDecimals);

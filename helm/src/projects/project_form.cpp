@@ -103,7 +103,6 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     const ProjectFields& was = f.shown;
     auto day = [](const win::DateTime& d) { return win::DateTime{d.year, d.month, d.day}; };
     // A count goes in as an int, a height or area as the double its float widens to.
-    auto orNull = [](const auto& v) { return v ? adodb::Variant(*v) : adodb::Variant(); };
     dbops::ChangedColumns set;
     set.Set("name", was.name, f.name, f.name);
     set.Set("prjnumber", was.number, f.number, f.number);
@@ -113,12 +112,12 @@ int modifyProject(Conn& c, ProjectForm& f, const ProjectPlace& p, int organizer,
     set.Set("type", was.typeName, f.typeName, type);
     set.Set("charge", was.received, f.received, feeOf(f.received));
     set.Set("nocharge", was.outstanding, f.outstanding, feeOf(f.outstanding));
-    set.Set("uplevels", was.upLevels, f.upLevels, orNull(f.upLevels));
-    set.Set("downlevels", was.downLevels, f.downLevels, orNull(f.downLevels));
-    set.Set("upfloor", was.upFloor, f.upFloor, orNull(f.upFloor));
-    set.Set("downfloor", was.downFloor, f.downFloor, orNull(f.downFloor));
-    set.Set("uparea", was.upArea, f.upArea, orNull(f.upArea));
-    set.Set("downarea", was.downArea, f.downArea, orNull(f.downArea));
+    set.Set("uplevels", was.upLevels, f.upLevels, stmt::OrNull(f.upLevels));
+    set.Set("downlevels", was.downLevels, f.downLevels, stmt::OrNull(f.downLevels));
+    set.Set("upfloor", was.upFloor, f.upFloor, stmt::OrNull(f.upFloor));
+    set.Set("downfloor", was.downFloor, f.downFloor, stmt::OrNull(f.downFloor));
+    set.Set("uparea", was.upArea, f.upArea, stmt::OrNull(f.upArea));
+    set.Set("downarea", was.downArea, f.downArea, stmt::OrNull(f.downArea));
     set.Set("marks", was.marks, f.marks, f.marks);
     set.Set("basetype", was.baseTypeName, f.baseTypeName, base);
     set.Set("structtype", was.structName, f.structName, structure);

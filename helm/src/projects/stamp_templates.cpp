@@ -187,22 +187,21 @@ FrameSaveResult SaveFrameParams(int sid, int sfid, const std::string& typed,
     for (int flag = 0; flag < 5; ++flag) {
         if (!sizes[size_t(flag)]) continue;
         const FrameParams& p = *sizes[size_t(flag)];
-        auto value = [](const std::optional<int>& v) { return v ? adodb::Variant(*v) : adodb::Variant(); };
         const int exists = stmt::AnyRow(c, "SELECT id FROM stconfig WHERE sfid = ? AND dwgflag = ?", {sfid, flag});
         if (exists < 0) return FrameSaveResult::Failed;
         bool ok;
         if (exists) {
             const FrameParams was = shown[size_t(flag)].value_or(FrameParams{});
             dbops::ChangedColumns set;
-            for (size_t i = 0; i < p.size(); ++i) set.Set(kFrameColumns[i], was[i], p[i], value(p[i]));
+            for (size_t i = 0; i < p.size(); ++i) set.Set(kFrameColumns[i], was[i], p[i], stmt::OrNull(p[i]));
             ok = set.Update(c, "stconfig", "sfid = ? AND dwgflag = ?", {sfid, flag});
         } else {
             const int id = dbops::AllocateId(c, "stconfig", "id");
             ok = id > 0 && stmt::Run(c,
                                      "INSERT INTO stconfig (id, sfid, dwgflag, stleft, stright, sttop, stbottom, "
                                      "stinside, stoutside, stposition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                     {id, sfid, flag, value(p[0]), value(p[1]), value(p[2]), value(p[3]),
-                                      value(p[4]), value(p[5]), value(p[6])});
+                                     {id, sfid, flag, stmt::OrNull(p[0]), stmt::OrNull(p[1]), stmt::OrNull(p[2]),
+                                      stmt::OrNull(p[3]), stmt::OrNull(p[4]), stmt::OrNull(p[5]), stmt::OrNull(p[6])});
         }
         if (!ok) return FrameSaveResult::Failed;
     }

@@ -96,6 +96,11 @@ adodb::Variant FenValue(long long fen);
 // character boundary to at most maxBytes GBK bytes, the width of the
 // caller's old buffer.
 std::string StoredText(const adodb::Variant& v, size_t maxBytes = std::string::npos);
+// An optional value as a statement binds it: NULL when it has none.
+template <class T>
+adodb::Variant OrNull(const std::optional<T>& v) {
+    return v ? adodb::Variant(*v) : adodb::Variant();
+}
 
 }  // namespace stmt
 

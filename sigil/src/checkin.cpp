@@ -623,8 +623,6 @@ bool CheckinRun::prepareFrame(size_t i, int& nextFid, const std::function<void()
     }
     p.newNames = cut->second.newNames;
     p.refPaths = cut->second.refPaths;
-    // The drawing saved with the run says which version each of its drawings now stands as.
-    if (cad::Database* db = workingDatabase()) framekit::WriteFrameVersion(*db, p.fid, p.version);
     reach(CheckinPoint::FrameCut);
     if (stepped_.insert(i).second && step) step();
     prepared_.push_back(std::move(p));
@@ -790,6 +788,9 @@ bool CheckinRun::write() {
 
 bool CheckinRun::store(cad::Editor& ed, const std::string& ownPath) {
     motherBefore_ = ReadMotherId(*ed.database());
+    // The drawing saved with the run, and its source copy, say which version
+    // each of its drawings now stands as; the preparation left it as it was.
+    for (const PreparedFrame& p : prepared_) framekit::WriteFrameVersion(*ed.database(), p.fid, p.version);
     std::vector<std::string> names;
     const bool sourceWritten = WriteSourceFile(srcId_, names);
     reach(CheckinPoint::SourceFile);
